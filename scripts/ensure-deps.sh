@@ -1,0 +1,31 @@
+#!/bin/sh
+# Installs the Debian packages the build and the tests need, when missing.
+# As root: one apt-get update, then apt-get install -y of what is missing.
+# Otherwise: prints the exact sudo line and fails.
+set -eu
+
+# Build: compiler, CMake, GoogleTest, ncurses. Tests: tmux (terminal tests),
+# povray (renders our scenes), groff/man-db (man pages), dpkg-dev (package).
+PACKAGES="g++ cmake make libgtest-dev libncurses-dev tmux povray povray-includes groff-base man-db dpkg-dev file"
+[ "${1:-}" = "--bench" ] && PACKAGES="$PACKAGES libbenchmark-dev libmuparser-dev"
+[ "${1:-}" = "--fuzz" ] && PACKAGES="$PACKAGES clang libclang-rt-dev"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  # shellcheck disable=SC2086
+  apt-get install -y $missing
+else
+  echo "Missing Debian packages. Install them with:"
+  echo "  sudo apt-get install -y$missing"
+  exit 1
+fi

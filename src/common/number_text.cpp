@@ -1,0 +1,92 @@
+#include "common/number_text.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace hillcast {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string_view SkipBlanks(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  return text.substr(i);
+}
+
+// Length of the longest prefix that matches the real syntax, or 0 if none does.
+std::size_t ScanReal(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    std::size_t exp_digits = 0;
+    while (j < s.size() && IsDigit(s[j])) ++j, ++exp_digits;
+    if (exp_digits == 0) return 0;
+    i = j;
+  }
+  return i;
+}
+
+}  // namespace
+
+std::optional<Extended> ParseReal(std::string_view text) {
+  const std::string_view s = SkipBlanks(text);
+  const std::size_t length = ScanReal(s);
+  if (length == 0 || length != s.size()) return std::nullopt;
+  // The scanner has accepted only decimal syntax, so strtold cannot meet a hex
+  // float, "inf" or "nan"; it must consume exactly what the scanner accepted.
+  const std::string copy(s);
+  char* end = nullptr;
+  errno = 0;
+  const Extended value = std::strtold(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size()) return std::nullopt;
+  if (errno == ERANGE && std::isinf(value)) return std::nullopt;
+  if (!std::isfinite(value)) return std::nullopt;
+  if (errno == ERANGE) return std::signbit(value) ? -0.0L : 0.0L;
+  return value;
+}
+
+std::optional<std::int32_t> ParseInteger(std::string_view text) {
+  std::string_view s = SkipBlanks(text);
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  int base = 10;
+  if (!s.empty() && s[0] == '$') {
+    base = 16;
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  std::int64_t magnitude = 0;
+  for (char c : s) {
+    const int d = base == 16 ? HexDigit(c) : (IsDigit(c) ? c - '0' : -1);
+    if (d < 0) return std::nullopt;
+    magnitude = magnitude * base + d;
+    if (magnitude > (std::int64_t{1} << 31)) return std::nullopt;
+  }
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace hillcast

@@ -1,0 +1,25 @@
+// The eight fields of the form and the quantities derived from them.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "common/real6.h"
+
+namespace hillcast {
+
+struct RunParameters {
+  std::string Formula;       // exactly as typed, at most 255 bytes
+  Extended x1 = 0, z1 = 0;   // Real6 values
+  Extended x2 = 0, z2 = 0;
+  std::int16_t Xsteps = 0;
+  std::int16_t Zsteps = 0;
+  std::string SceneName;     // already cut by the form: at most 8 characters
+};
+
+struct DerivedQuantities {
+  Extended XRange = 0, ZRange = 0;
+  Extended XStep = 0, ZStep = 0;
+  Extended XHalfStep = 0, ZHalfStep = 0;
+};
+
+}  // namespace hillcast

@@ -1,0 +1,65 @@
+// The output channel: one file at a time, bytes written unchanged, CR LF line
+// ends, and the run-time error status of the file operations.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/real6.h"
+#include "output/runtime_error.h"
+
+namespace hillcast {
+
+// The observable block size: a run that stops while a file is open leaves on
+// disk exactly the full blocks of this size written so far.
+inline constexpr std::size_t kOutputBlock = 128;
+
+class OutputChannel {
+ public:
+  // buffer_blocks: how many 128-byte blocks are gathered before one write.
+  explicit OutputChannel(std::size_t buffer_blocks = 512);
+  ~OutputChannel();  // an open file is abandoned (see Abandon)
+  OutputChannel(const OutputChannel&) = delete;
+  OutputChannel& operator=(const OutputChannel&) = delete;
+
+  // Each operation does nothing once the error status is set.
+  void OpenOutput(const std::string& name);  // create or empty the file
+  void WriteChar(char c, int width = 0);
+  void WriteString(std::string_view s, int width = 0);
+  void WriteInteger(std::int32_t v, int width = 0);
+  void WriteReal(Extended v, int width = 2, int decimals = 2);
+  void WriteLineEnd();
+  void WriteBytes(const char* data, std::size_t size);  // preformatted text
+  void CloseOutput();
+  // Throws RunTimeError with the error status when it is set.
+  void CheckOutput();
+
+  int error_status() const noexcept { return error_; }
+  bool is_open() const noexcept { return fd_ >= 0; }
+  const std::string& name() const noexcept { return name_; }
+  // Bytes appended to the current file so far (handed over or buffered).
+  std::uint64_t bytes_written() const noexcept { return handed_ + buffer_.size(); }
+
+  // Abnormal stop: hands over only the full 128-byte blocks among the buffered
+  // bytes, drops the rest, and releases the file without writing more.
+  void Abandon() noexcept;
+  // Controlled stop that keeps everything: hands over every buffered byte and
+  // closes the file.
+  void FlushAndClose() noexcept;
+
+ private:
+  void Append(const char* data, std::size_t size);
+  void HandOver(std::size_t size);  // writes the first size buffered bytes
+  void Fail(int number) noexcept;
+
+  std::string name_;
+  int fd_ = -1;
+  int error_ = 0;
+  std::size_t capacity_;
+  std::uint64_t handed_ = 0;
+  std::vector<char> buffer_;
+};
+
+}  // namespace hillcast

@@ -1,0 +1,23 @@
+// The text of a real number in the output files.
+#pragma once
+#include <cstddef>
+
+#include "common/real6.h"
+
+namespace hillcast {
+
+// Longest text FormatReal can produce, for any decimals in 0..kMaxDecimals.
+inline constexpr int kMaxDecimals = 18;
+inline constexpr std::size_t kRealTextCapacity = 64;
+
+// Writes the text of v with `decimals` places into out (no terminating NUL)
+// and returns its length: v is first reduced to 18 significant digits (ties to
+// even), then rounded to `decimals` places with the first dropped digit
+// deciding (ties away from zero); "-" for every negative v, even when the
+// digits round to zero; integer digits past the 18th are written as "0";
+// magnitudes of 10^36 and more take the 26-character scientific form
+// (" d.ddddddddddddddddd" or "-d..." then "E+eeee"). NaN and infinities,
+// which no caller produces, are written as "nan", "inf" and "-inf".
+std::size_t FormatReal(Extended v, int decimals, char* out) noexcept;
+
+}  // namespace hillcast

@@ -1,0 +1,28 @@
+// Where the grid sweep reports its progress figure. The interactive tool
+// writes it into the form's progress box; the batch tool draws a bar.
+#pragma once
+#include <cstdint>
+
+namespace hillcast {
+
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  // After every cell: the integer part of DonePercent (0..99 in practice).
+  // cells_done counts the cells written so far, the current one included.
+  virtual void ShowFigure(int figure, std::uint64_t cells_done) = 0;
+  // After every row: the sweep's line end on the console.
+  virtual void EndRow() = 0;
+  // After the include file's closing line: the figure 100.
+  virtual void ShowDone() = 0;
+};
+
+// Discards everything (tests, --quiet).
+class NullProgress final : public ProgressSink {
+ public:
+  void ShowFigure(int, std::uint64_t) override {}
+  void EndRow() override {}
+  void ShowDone() override {}
+};
+
+}  // namespace hillcast
