@@ -1,1 +1,76 @@
-// placeholder
+// A scene name becomes two file names in the current directory and the
+// identifier that "#declare" gives the surface; the scene file then writes
+// "color White" after including colors.inc.
+#include "output/scene_name.h"
+
+#include <array>
+#include <initializer_list>
+#include <string>
+
+#include "output/pov_reserved_words.h"
+
+namespace hillcast {
+namespace {
+
+// Names colors.inc declares as macros, and the colour the scene itself uses:
+// declaring any of them as the surface breaks the scene.
+constexpr std::array<std::string_view, 6> kColorsIncMacros{"CH2RGB",   "CRGB2H",   "CHSL2RGB",
+                                                           "CRGB2HSL", "CHSV2RGB", "CRGB2HSV"};
+
+std::string Join(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (std::string_view piece : pieces) out.append(piece);
+  return out;
+}
+
+bool IsNameChar(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::string DescribeBadChar(unsigned char c) {
+  if (c == '/' || c == '\\') {
+    return Join({"\"", std::string_view(reinterpret_cast<const char*>(&c), 1),
+                 "\" would write outside the current directory; use letters, digits and \"_\""});
+  }
+  if (c == ' ') return "a blank cannot stand in a scene name; use letters, digits and \"_\"";
+  if (c < 32 || c >= 127) {
+    return Join({"character code ", std::to_string(c),
+                 " cannot stand in a scene name; use letters, digits and \"_\""});
+  }
+  return Join({"\"", std::string_view(reinterpret_cast<const char*>(&c), 1),
+               "\" cannot stand in a scene name; use letters, digits and \"_\""});
+}
+
+std::optional<std::string> CheckCharacters(std::string_view name) {
+  for (char c : name) {
+    if (!IsNameChar(static_cast<unsigned char>(c))) return DescribeBadChar(static_cast<unsigned char>(c));
+  }
+  if (name.front() >= '0' && name.front() <= '9') {
+    return "a scene name cannot begin with a digit";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> CheckWord(std::string_view name) {
+  const std::string quoted = Join({"\"", name, "\""});
+  if (IsPovReservedWord(name)) {
+    return Join({quoted, " is a word POV-Ray reserves; choose another scene name"});
+  }
+  if (name == "White") {
+    return Join({quoted, " is the colour the scene is drawn in; choose another scene name"});
+  }
+  for (std::string_view macro : kColorsIncMacros) {
+    if (name == macro) return Join({quoted, " is a macro of colors.inc; choose another scene name"});
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> CheckSceneName(std::string_view name) {
+  if (name.empty()) return "the scene name is empty; type a name that does not begin with \".\"";
+  if (auto problem = CheckCharacters(name)) return problem;
+  return CheckWord(name);
+}
+
+}  // namespace hillcast
