@@ -1,5 +1,4 @@
-#include <cstdio>
-int main() {
-  std::puts("HILLCAST: the interactive form is not built yet; use build/hillcast-batch.");
-  return 0;
-}
+// The interactive tool: one form, one run, no arguments.
+#include "console/interactive.h"
+
+int main() { return hillcast::RunInteractive(); }

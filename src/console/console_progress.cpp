@@ -1,0 +1,35 @@
+#include "console/console_progress.h"
+
+#include "console/form_layout.h"
+
+namespace hillcast {
+
+void ConsoleProgress::ShowFigure(int figure, std::uint64_t /*cells_done*/) {
+  console_.CheckBreak();
+  console_.MoveTo(kProgressColumn, kProgressRow);
+  console_.WriteInteger(figure, 3);
+  PresentNowAndThen();
+}
+
+void ConsoleProgress::EndRow() {
+  console_.CheckBreak();
+  console_.WriteLineEnd();
+  PresentNowAndThen();
+}
+
+void ConsoleProgress::ShowDone() {
+  console_.CheckBreak();
+  console_.MoveTo(kProgressColumn, kProgressRow);
+  console_.Write("100");
+  console_.Present();
+  last_present_ = std::chrono::steady_clock::now();
+}
+
+void ConsoleProgress::PresentNowAndThen() {
+  const auto now = std::chrono::steady_clock::now();
+  if (last_present_ && now - *last_present_ < interval_) return;
+  console_.Present();
+  last_present_ = now;
+}
+
+}  // namespace hillcast

@@ -1,0 +1,174 @@
+#include "console/curses_setup.h"
+
+#include <langinfo.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "console/glyphs.h"
+
+namespace hillcast {
+namespace {
+
+constexpr int kInputTimeoutMs = 50;  // how often a waiting read looks for a break
+constexpr int kEscapeDelayMs = 25;   // a lone Escape is taken as the key
+
+// The terminfo string `name`, or nullptr.
+char* Capability(const char* name) {
+  char* value = tigetstr(name);
+  return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
+void WriteRaw(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// curses has already switched to the alternate screen when it starts; this
+// switches back and empties the two strings so that it never switches again:
+// what is shown must stay on the terminal after the tool ends.
+void StayOnMainScreen() {
+  wrefresh(stdscr);
+  if (char* leave = Capability("rmcup")) {
+    WriteRaw(leave);
+    leave[0] = '\0';
+  }
+  if (char* enter = Capability("smcup")) enter[0] = '\0';
+  clearok(curscr, TRUE);
+}
+
+// Ctrl+C raises SIGINT, but Ctrl+\, Ctrl+Z, Ctrl+S and Ctrl+Q arrive as keys
+// and an interrupt does not discard pending output.
+void SetKeyboardMode() {
+  raw();
+  noecho();
+  nonl();
+  termios mode{};
+  if (tcgetattr(STDIN_FILENO, &mode) == 0) {
+    mode.c_lflag |= ISIG | NOFLSH;
+    mode.c_cc[VQUIT] = _POSIX_VDISABLE;
+    mode.c_cc[VSUSP] = _POSIX_VDISABLE;
+    tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+  }
+  def_prog_mode();
+  keypad(stdscr, TRUE);
+  wtimeout(stdscr, kInputTimeoutMs);
+  set_escdelay(kEscapeDelayMs);
+  typeahead(-1);
+}
+
+// PC colour numbers to curses colour numbers.
+constexpr short kCursesColours[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+short PairOf(ColourMode colours, int foreground, int background) {
+  const int fore = colours == ColourMode::kSixteen ? foreground : foreground & 7;
+  return static_cast<short>(1 + fore * 8 + background);
+}
+
+ColourMode SetUpColours() {
+  if (!has_colors() || start_color() == ERR) return ColourMode::kNone;
+  const ColourMode colours =
+      COLORS >= 16 && COLOR_PAIRS > 128 ? ColourMode::kSixteen
+      : COLOR_PAIRS > 64                 ? ColourMode::kEight
+                                         : ColourMode::kNone;
+  if (colours == ColourMode::kNone) return colours;
+  const int foregrounds = colours == ColourMode::kSixteen ? 16 : 8;
+  for (int fore = 0; fore < foregrounds; ++fore) {
+    for (int back = 0; back < 8; ++back) {
+      const short curses_fore = static_cast<short>(kCursesColours[fore & 7] + (fore & 8));
+      init_pair(PairOf(colours, fore, back), curses_fore, kCursesColours[back]);
+    }
+  }
+  return colours;
+}
+
+bool LocaleIsUtf8() {
+  const std::string codeset = nl_langinfo(CODESET);
+  return codeset == "UTF-8" || codeset == "utf8";
+}
+
+bool IsLinuxConsole() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::string_view(term).starts_with("linux");
+}
+
+void SetCell(const CursesState& state, const Cell& cell, cchar_t* out) {
+  attr_t attributes = cell.blink ? A_BLINK : A_NORMAL;
+  short pair = 0;
+  if (state.colours == ColourMode::kNone) {
+    if (cell.foreground >= 8) attributes |= A_BOLD;
+    if (cell.background != 0) attributes |= A_REVERSE;
+  } else {
+    if (state.colours == ColourMode::kEight && cell.foreground >= 8) attributes |= A_BOLD;
+    pair = PairOf(state.colours, cell.foreground, cell.background);
+  }
+  const wchar_t glyph[2] = {GlyphOf(cell.ch, state.unicode), L'\0'};
+  setcchar(out, glyph, attributes, pair, nullptr);
+}
+
+}  // namespace
+
+CursesState* OpenCurses() {
+  std::setlocale(LC_ALL, "");
+  auto state = std::make_unique<CursesState>();
+  state->screen = newterm(nullptr, stdout, stdin);
+  if (state->screen == nullptr) {
+    throw std::runtime_error("this terminal type is not known to curses");
+  }
+  StayOnMainScreen();
+  SetKeyboardMode();
+  state->colours = SetUpColours();
+  state->unicode = LocaleIsUtf8();
+  state->linux_console = IsLinuxConsole();
+  return state.release();
+}
+
+void CloseCurses(CursesState* state, CursorPosition cursor) {
+  const std::unique_ptr<CursesState> owned(state);
+  endwin();
+  // curses leaves its cursor in the bottom left corner.
+  if (const char* address = Capability("cup")) {
+    WriteRaw(tiparm(address, cursor.row - 1, cursor.column - 1));
+  }
+  delscreen(owned->screen);
+}
+
+void PaintScreen(CursesState& state, const TextScreen& screen) {
+  cchar_t cell{};
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      SetCell(state, screen.At(column, row), &cell);
+      mvwadd_wch(stdscr, row - 1, column - 1, &cell);
+    }
+  }
+  const CursorPosition cursor = screen.Cursor();
+  wmove(stdscr, cursor.row - 1, cursor.column - 1);
+  wrefresh(stdscr);
+}
+
+void RepaintAll(CursesState& state, const TextScreen& screen) {
+  clearok(curscr, TRUE);
+  PaintScreen(state, screen);
+}
+
+void SoundBell(CursesState& state, int hertz, int milliseconds) {
+  if (state.linux_console) {
+    WriteRaw("\033[10;" + std::to_string(hertz) + "]\033[11;" + std::to_string(milliseconds) + "]");
+  }
+  beep();
+  if (state.linux_console) WriteRaw("\033[10]\033[11]");
+}
+
+}  // namespace hillcast

@@ -1,0 +1,38 @@
+// The curses side of CursesConsole: starting and ending curses, painting the
+// screen model, the bell. Only the console's own sources include this.
+#pragma once
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+#include "console/text_screen.h"
+
+namespace hillcast {
+
+enum class ColourMode {
+  kNone,       // attributes only
+  kEight,      // eight colours; bright foregrounds through bold
+  kSixteen,    // sixteen foreground colours
+};
+
+struct CursesState {
+  SCREEN* screen = nullptr;
+  bool unicode = false;        // the locale writes UTF-8
+  ColourMode colours = ColourMode::kNone;
+  bool linux_console = false;  // the bell's pitch and length can be set
+};
+
+// Starts curses on standard input and output: no echo, keys one by one,
+// Ctrl+C as a signal, no alternate screen. Throws std::runtime_error.
+CursesState* OpenCurses();
+// Gives the terminal back and deletes `state`; the terminal's cursor goes to
+// `cursor` of the screen.
+void CloseCurses(CursesState* state, CursorPosition cursor);
+
+// Shows `screen` in the terminal's top left corner.
+void PaintScreen(CursesState& state, const TextScreen& screen);
+// The same after the terminal forgot what it showed (a resize).
+void RepaintAll(CursesState& state, const TextScreen& screen);
+
+void SoundBell(CursesState& state, int hertz, int milliseconds);
+
+}  // namespace hillcast

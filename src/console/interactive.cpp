@@ -1,0 +1,55 @@
+#include "console/interactive.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "console/break_signals.h"
+#include "console/curses_console.h"
+#include "console/session.h"
+#include "console/terminal_check.h"
+
+namespace hillcast {
+namespace {
+
+constexpr int kCannotStart = 1;
+
+int Finish(const SessionEnd& end) {
+  if (!end.report.empty()) {
+    std::fputs((end.report + "\r\n").c_str(), stdout);
+    std::fflush(stdout);
+  }
+  if (!end.detail.empty()) std::fprintf(stderr, "hillcast: %s\n", end.detail.c_str());
+  if (end.signal_number != 0) {
+    RemoveBreakHandlers();
+    std::raise(end.signal_number);
+  }
+  return end.exit_code;
+}
+
+}  // namespace
+
+int RunInteractive() {
+  if (const std::optional<std::string> problem = CheckTerminal()) {
+    std::fprintf(stderr, "%s\n", problem->c_str());
+    return kCannotStart;
+  }
+  try {
+    CursesConsole console;
+    SessionEnd end;
+    try {
+      end = RunSession(console);
+    } catch (const std::exception& error) {
+      end = SessionEnd{kCannotStart, {}, error.what(), 0};
+    }
+    console.Close();
+    return Finish(end);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "hillcast: %s\n", error.what());
+    return kCannotStart;
+  }
+}
+
+}  // namespace hillcast

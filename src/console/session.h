@@ -1,0 +1,22 @@
+// The run as the interactive tool makes it: the form, the job with its
+// progress, the end sequence; and how the tool ends.
+#pragma once
+#include <string>
+
+#include "console/console.h"
+
+namespace hillcast {
+
+struct SessionEnd {
+  int exit_code = 0;
+  std::string report;  // for standard output after the console is closed
+  std::string detail;  // for standard error
+  int signal_number = 0;  // a terminating signal to raise again at the end
+};
+
+// Runs the whole session on `console` in the current directory. A break
+// writes "^C" and a line end on the console; every other ending is told in
+// the result, with the console still open.
+SessionEnd RunSession(Console& console);
+
+}  // namespace hillcast
