@@ -3,6 +3,7 @@
 // tree the grammar gives, and evaluate bit for bit to the reference value.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -27,6 +28,8 @@ const std::vector<Point>& Points() {
       {Stored(0.5L), 0, Stored(-1.25L)},
       {Stored(-2), 0, Stored(3)},
       {Stored(1.7L), Stored(0.3L), Stored(-0.4L)},
+      {Stored(1e10L), 0, Stored(-7.5e5L)},   // powers and products overflow
+      {Stored(3e-20L), 0, Stored(-1e-30L)},  // and underflow to 0
   };
   return points;
 }
@@ -57,7 +60,7 @@ bool SameBits(Extended a, Extended b) { return std::memcmp(&a, &b, 10) == 0; }
 // Empty when the compiled formula agrees with the reference at p (points
 // where the reference would spend too long on a power are passed over).
 std::string Disagreement(const Reference& reference, const CompiledFormula& compiled, const Point& p) {
-  const Outcome expected = reference.Evaluate(p);
+  const Outcome expected = reference.Evaluate(p, 4'000'000);
   if (expected.kind == Outcome::Kind::kTooCostly) return "";
   Extended value = 0;
   const EvalFailure failure = EvaluateFormula(compiled, p.x, p.y, p.z, &value);
@@ -171,6 +174,29 @@ void CheckValidFormula(const std::string& formula, FaultLog* faults) {
   }
   const std::string differs = CompareWithReference(formula, *reference);
   if (!differs.empty()) faults->Add(formula, differs);
+}
+
+// Bases close to 1 keep a power loop going for its whole length; a faster
+// power must still give the product rounded after every step.
+TEST(FormulaPropertyTest, LongPowersFollowTheRoundedRepeatedProduct) {
+  std::mt19937 rng(31);
+  FaultLog faults;
+  const Extended ulp = std::ldexp(1.0L, -39);
+  for (int i = 0; i < 60; ++i) {
+    const int steps = std::uniform_int_distribution<int>(-4, 4)(rng);
+    Extended base = Stored(1 + steps * ulp * (i % 3 == 0 ? 1 : 37));
+    if (i % 4 == 1) base = -base;
+    if (i % 5 == 2) base = Stored(std::uniform_real_distribution<double>(0.97, 1.03)(rng));
+    const int exponent = std::uniform_int_distribution<int>(1000, i < 4 ? 3000000 : 300000)(rng);
+    const std::string formula =
+        i % 2 == 0 ? "x^" + std::to_string(exponent) : "x^(-" + std::to_string(exponent) + ".7)";
+    const auto reference = Reference::Parse(formula);
+    ASSERT_TRUE(reference.has_value()) << formula;
+    const Point at{base, 0, 0};
+    const std::string differs = Disagreement(*reference, CompileFormula(formula), at);
+    if (!differs.empty()) faults.Add(formula, differs);
+  }
+  EXPECT_EQ(faults.count(), 0);
 }
 
 TEST(FormulaPropertyTest, GeneratedFormulasAreAcceptedAndCompileToTheReferenceValue) {
