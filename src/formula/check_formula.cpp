@@ -125,6 +125,14 @@ FormulaProblem UnknownName(std::string_view text, std::size_t begin, std::size_t
   return Problem(std::move(message), begin);
 }
 
+// "e5", "E-3": what the form's number fields read as an exponent part.
+bool ExponentAt(std::string_view text, std::size_t i) {
+  if (i >= text.size() || (text[i] != 'e' && text[i] != 'E')) return false;
+  std::size_t digit = i + 1;
+  if (digit < text.size() && (text[digit] == '+' || text[digit] == '-')) ++digit;
+  return digit < text.size() && IsDigit(static_cast<unsigned char>(text[digit]));
+}
+
 class Scanner {
  public:
   explicit Scanner(std::string_view text) : text_(text) {}
@@ -171,11 +179,7 @@ bool Scanner::ScanNumber() {
   if (!value || !RoundToReal6(*value, &stored)) {
     return Fail(Problem("this number is too large (the limit is about 1.7e38)", begin));
   }
-  const bool exponent = i_ + 1 < text_.size() && (text_[i_] == 'e' || text_[i_] == 'E') &&
-                        (IsDigit(static_cast<unsigned char>(text_[i_ + 1])) ||
-                         ((text_[i_ + 1] == '+' || text_[i_ + 1] == '-') && i_ + 2 < text_.size() &&
-                          IsDigit(static_cast<unsigned char>(text_[i_ + 2]))));
-  if (exponent) return Fail(Problem("a number cannot have an exponent; write it as *10^n", i_));
+  if (ExponentAt(text_, i_)) return Fail(Problem("a number cannot have an exponent; write it as *10^n", i_));
   Add(Kind::kNumber, begin, i_);
   return true;
 }
