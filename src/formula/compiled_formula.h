@@ -15,11 +15,26 @@ class CompiledFormula;
 // nothing: a text outside the syntax still yields some tree, safely.
 CompiledFormula CompileFormula(std::string_view formula);
 
-// One instruction of the postfix program the evaluator runs.
+// The operations of the evaluator's program, one per inner node.
+enum class OpCode : std::uint8_t { kAdd, kSubtract, kMultiply, kDivide, kPower,
+                                   kSine, kCosine, kTangent, kSquareRoot, kLogarithm };
+
+// target := op(left, right), all three register numbers; a function reads
+// left only.
 struct Instruction {
-  std::uint8_t code;      // the tree code
-  std::uint16_t operand;  // leaf: index into the leaf-value table
+  OpCode op;
+  std::uint16_t left;
+  std::uint16_t right;
+  std::uint16_t target;
 };
+
+// Registers of the program: x, y, z, then the constants, then one per
+// instruction. A formula has at most 509 nodes.
+inline constexpr int kRegisterX = 0;
+inline constexpr int kRegisterY = 1;
+inline constexpr int kRegisterZ = 2;
+inline constexpr int kFirstConstantRegister = 3;
+inline constexpr int kMaxRegisters = kFirstConstantRegister + 1 + 509;
 
 class CompiledFormula {
  public:
@@ -28,22 +43,30 @@ class CompiledFormula {
   // As the compiler leaves them.
   std::uint8_t LiteralCount = 0;
   std::vector<Extended> ConstantPool;   // Real6 values
-  int NodeCount = 0;                    // nodes produced by the splitter
+  int NodeCount = 0;                    // nodes the text should split into (CountNodes)
   int TreeDepth = 0;                    // levels of the tree
   // The complete binary tree in heap order, "@" where no node stands; kept
   // only while TreeDepth <= 16 (it would need 2^TreeDepth - 1 bytes).
   std::vector<std::uint8_t> TreeCodes;
 
-  // The same tree as a postfix program over the nodes that exist (left child
-  // first), with the evaluator's value stack depth.
+  // Notes of the compile, read by nobody in the run.
+  bool ParenthesesUnbalanced = false;   // the counts of "(" and ")" differ
+  bool LiteralUnconverted = false;      // a literal with two or more "."
+  // kResultTooLarge when a literal has no Real6 form: then no point has a value.
+  EvalFailure LiteralFailure = EvalFailure::kNone;
+
+  // The tree as a program over the nodes that exist, in the evaluation order
+  // of the tree array: deepest level first, left to right within a level.
+  // Constants[i] is register kFirstConstantRegister + i; Constants[0] is 0.
+  std::vector<Extended> Constants;
   std::vector<Instruction> Program;
-  int StackDepth = 0;
+  std::uint16_t ResultRegister = kFirstConstantRegister;
 };
 
 // The value of the formula at (x, y, z), each a Real6 value. On success writes
 // the Real6 result to *result and returns kNone; otherwise returns why the
-// formula has no value there and leaves *result alone. Thread-safe; allocates
-// nothing.
+// formula has no value there (the first failing node in evaluation order) and
+// leaves *result alone. Thread-safe; allocates nothing.
 EvalFailure EvaluateFormula(const CompiledFormula& formula, Extended x, Extended y, Extended z,
                             Extended* result) noexcept;
 

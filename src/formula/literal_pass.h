@@ -1,0 +1,34 @@
+// First rewriting pass: numeric literals are counted, converted into the
+// constant pool and replaced in the text by one letter each ("a" + index).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "common/counted_string.h"
+#include "common/real6.h"
+
+namespace hillcast {
+
+// A formula text as the compiler handles it: at most 255 bytes.
+using FormulaText = CountedString;
+
+inline FormulaText MakeFormulaText(std::string_view text) { return FormulaText(255, text); }
+
+// The number of literals, each a maximal run of digits and ".".
+std::uint8_t CountLiterals(const FormulaText& text);
+
+struct LiteralValues {
+  std::vector<Extended> ConstantPool;  // Real6 values, one per literal
+  bool Unconverted = false;            // some literal held two or more "."
+  bool TooLarge = false;               // some literal has no Real6 form
+};
+
+// Converts literal k into entry k of the pool. A literal that does not convert
+// becomes 0; one too large for Real6 becomes 0 and sets TooLarge.
+LiteralValues ConvertLiterals(const FormulaText& text);
+
+// The text with the first character of literal k replaced by "a" + k and its
+// further characters by blanks; the length is unchanged.
+FormulaText ReplaceLiterals(const FormulaText& text);
+
+}  // namespace hillcast

@@ -1,0 +1,91 @@
+// The evaluator's program: the nodes that exist, in the order in which the
+// tree array computes its slots, over registers instead of slots.
+#include <algorithm>
+#include <numeric>
+
+#include "formula/alphabet.h"
+#include "formula/tree_array.h"
+
+namespace hillcast {
+namespace {
+
+static_assert(kMaxRegisters == kFirstConstantRegister + 1 + kMaxNodes);
+
+// A slot is computed when its code is an operation and it is not on the
+// deepest level; every other node keeps the value of its leaf code.
+bool IsComputed(const FormulaNode& node, int depth) {
+  return node.level < depth && !node.text.empty() && IsOperation(node.text.At(1));
+}
+
+// The value a slot with a leaf code receives; x, y, z are not constants.
+Extended LeafValue(std::uint8_t code, const std::vector<Extended>& pool) {
+  if (code >= 'a' && code <= 'w') {
+    const std::size_t k = code - 'a';
+    return k < pool.size() ? pool[k] : 0.0L;  // a letter with no literal: 0
+  }
+  if (const int i = ConstantIndex(code); i != 0) return kAlphabet.ConstantValues[i];
+  return 0.0L;
+}
+
+std::uint16_t ConstantRegister(Extended value, std::vector<Extended>* constants) {
+  const auto found = std::find(constants->begin(), constants->end(), value);
+  const auto index = static_cast<std::size_t>(found - constants->begin());
+  if (found == constants->end()) constants->push_back(value);
+  return static_cast<std::uint16_t>(kFirstConstantRegister + index);
+}
+
+OpCode OpCodeOf(std::uint8_t code) {
+  switch (code) {
+    case '+': return OpCode::kAdd;
+    case '-': return OpCode::kSubtract;
+    case '*': return OpCode::kMultiply;
+    case '/': return OpCode::kDivide;
+    case '^': return OpCode::kPower;
+    case '[': return OpCode::kSine;
+    case '{': return OpCode::kCosine;
+    case '<': return OpCode::kTangent;
+    case 0xC9: return OpCode::kSquareRoot;
+    default: return OpCode::kLogarithm;  // 0xAE, the last operation code
+  }
+}
+
+}  // namespace
+
+void BuildProgram(const std::vector<FormulaNode>& list, CompiledFormula* formula) {
+  const int depth = formula->TreeDepth;
+  std::vector<Extended>& constants = formula->Constants;
+  constants.assign(1, 0.0L);  // register of "@", of missing children, of no tree
+
+  // Registers of the leaves.
+  std::vector<std::uint16_t> reg(list.size(), kFirstConstantRegister);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (IsComputed(list[i], depth)) continue;
+    const std::uint8_t code = list[i].text.empty() ? kNoNode : list[i].text.At(1);
+    if (code == 'x') reg[i] = kRegisterX;
+    else if (code == 'y') reg[i] = kRegisterY;
+    else if (code == 'z') reg[i] = kRegisterZ;
+    else reg[i] = ConstantRegister(LeafValue(code, formula->ConstantPool), &constants);
+  }
+
+  // The computed nodes, deepest level first; within a level the list already
+  // stands left to right.
+  std::vector<int> order(list.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return list[a].level > list[b].level; });
+  auto next = static_cast<std::uint16_t>(kFirstConstantRegister + constants.size());
+  formula->Program.clear();
+  for (const int i : order) {
+    if (!IsComputed(list[i], depth)) continue;
+    const FormulaNode& node = list[i];
+    reg[i] = next++;
+    const auto operand = [&](int child) {
+      return child < 0 ? std::uint16_t{kFirstConstantRegister} : reg[child];
+    };
+    formula->Program.push_back(
+        Instruction{OpCodeOf(node.text.At(1)), operand(node.left), operand(node.right), reg[i]});
+  }
+  formula->ResultRegister = list.empty() ? std::uint16_t{kFirstConstantRegister} : reg[0];
+}
+
+}  // namespace hillcast

@@ -1,0 +1,96 @@
+// CompileFormula takes any bytes: it must end, stay inside its arrays and
+// leave a program the evaluator can run.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "formula/compiled_formula.h"
+#include "formula/node_splitter.h"
+#include "test_support.h"
+
+namespace hillcast {
+namespace {
+
+void ExpectSound(const std::string& formula) {
+  const CompiledFormula f = CompileFormula(formula);
+  ASSERT_LE(f.TreeDepth, 256) << formula;
+  const std::size_t registers =
+      kFirstConstantRegister + f.Constants.size() + f.Program.size();
+  ASSERT_LE(registers, static_cast<std::size_t>(kMaxRegisters)) << formula;
+  for (const Instruction& in : f.Program) {
+    ASSERT_LT(in.left, in.target) << formula;  // operands are ready before use
+    ASSERT_LT(in.right, in.target) << formula;
+  }
+  ASSERT_LT(f.ResultRegister, registers) << formula;
+  if (f.TreeDepth <= 16) {
+    ASSERT_EQ(f.TreeCodes.size(), (std::size_t{1} << f.TreeDepth) - 1) << formula;
+  }
+  Extended v = 0;
+  (void)EvaluateFormula(f, 0.5L, 0, -1.5L, &v);
+}
+
+TEST(CompileSafety, RandomBytes) {
+  std::mt19937_64 rng(1);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> length(0, 300);  // longer text is cut at 255
+  for (int i = 0; i < 3000; ++i) {
+    std::string formula;
+    for (int n = length(rng); n > 0; --n) formula.push_back(static_cast<char>(byte(rng)));
+    ExpectSound(formula);
+  }
+}
+
+TEST(CompileSafety, RandomBytesOfTheAlphabet) {
+  const std::string alphabet = "xyzPE0123456789.+-*/^()[]{}<> @sincotaqrlh\xC9\xBB\xAE\xAF";
+  std::mt19937_64 rng(2);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(0, 255);
+  for (int i = 0; i < 3000; ++i) {
+    std::string formula;
+    for (int n = length(rng); n > 0; --n) formula.push_back(alphabet[pick(rng)]);
+    ExpectSound(formula);
+  }
+}
+
+TEST(CompileSafety, ExtremeShapes) {
+  const std::vector<std::string> cases = {
+      std::string(255, '-'),           // the longest chain of cuts
+      std::string(255, '('),           // nothing but openings
+      std::string(255, ')'),
+      std::string(128, '(') + std::string(127, ')'),
+      "-" + std::string(127, '(') + "x" + std::string(127, ')'),
+      [] { std::string s; while (s.size() < 250) s += "sin("; return s; }(),
+      [] { std::string s; while (s.size() < 250) s += "[-"; return s; }(),  // the most nodes
+      [] { std::string s = "1"; for (int i = 2; s.size() < 250; ++i) s += "+" + std::to_string(i % 10); return s; }(),
+      std::string(255, '9'),           // one literal far beyond Real6
+      std::string(255, '.'),
+  };
+  for (const std::string& c : cases) ExpectSound(c);
+}
+
+TEST(CompileSafety, NodeListStaysWithinItsBound) {
+  // "[-" pairs give the most nodes per byte: each open code with its "-" and
+  // the "0" in front of it.
+  std::string text;
+  while (text.size() < 254) text += "[-";
+  text += "x";
+  const std::vector<FormulaNode> list = BuildNodeList(MakeFormulaText(text));
+  EXPECT_LE(static_cast<int>(list.size()), kMaxNodes);
+  EXPECT_GT(static_cast<int>(list.size()), 3 * 127 - 10);
+}
+
+TEST(CompileSafety, MoreThan23LiteralsCompileAndEvaluate) {
+  // Literals 24 on take the letters of x, y, z and the bracket codes; the
+  // formula means something else, but compiles and evaluates safely.
+  std::string formula = "1";
+  for (int i = 2; i <= 40; ++i) formula += "+" + std::to_string(i);
+  const CompiledFormula f = CompileFormula(formula);
+  EXPECT_EQ(f.LiteralCount, 40);
+  ASSERT_EQ(f.ConstantPool.size(), 40u);
+  Extended a = 0, b = 0;
+  ASSERT_EQ(EvaluateFormula(f, 1, 2, 3, &a), EvaluateFormula(f, 1, 2, 3, &b));
+  EXPECT_EQ(a, b);
+}
+
+}  // namespace
+}  // namespace hillcast

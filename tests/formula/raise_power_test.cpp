@@ -1,0 +1,140 @@
+// RaisePower against the plain loop of rounded products it stands for.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "common/real6.h"
+#include "formula/operations.h"
+
+namespace hillcast {
+namespace {
+
+Extended R6(Extended v) { return Real6::Store(v).value(); }
+Extended Ulps(int n, int binade) { return std::ldexp(static_cast<Extended>(n), binade - 39); }
+
+struct Outcome {
+  EvalFailure failure;
+  Extended value;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+  return os << DescribeFailure(o.failure) << " " << static_cast<double>(o.value);
+}
+
+Outcome Fast(Extended base, Extended exponent) {
+  Outcome o{EvalFailure::kNone, -999};
+  o.failure = RaisePower(base, exponent, &o.value);
+  return o;
+}
+
+Outcome Loop(Extended base, Extended exponent) {
+  Outcome o{EvalFailure::kNone, -999};
+  o.failure = RaisePowerByLoop(base, exponent, &o.value);
+  return o;
+}
+
+void ExpectSameAsLoop(Extended base, Extended exponent) {
+  EXPECT_EQ(Fast(base, exponent), Loop(base, exponent))
+      << std::hexfloat << "base " << base << " exponent " << exponent;
+}
+
+TEST(RaisePower, SmallExponentsOverManyBases) {
+  std::vector<Extended> bases = {0, 1, -1, 2, -2, 0.5L, -0.5L, 3, 10, 0.1L, -0.7L, 1.5L,
+                                 R6(1e-20L), R6(1e20L), R6(1.7e38L), std::ldexp(1.0L, -128),
+                                 1 + Ulps(1, 0), 1 - Ulps(1, -1), -1 - Ulps(3, 0),
+                                 2 - Ulps(1, 0), 0.5L + Ulps(1, -1)};
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> mantissa(-2.0, 2.0);
+  std::uniform_int_distribution<int> scale(-40, 40);
+  for (int i = 0; i < 60; ++i) bases.push_back(R6(std::ldexp(mantissa(rng), scale(rng))));
+  for (const Extended base : bases)
+    for (int n = -40; n <= 40; ++n)
+      for (const Extended fraction : {0.0L, 0.25L, 0.75L}) {
+        ExpectSameAsLoop(base, n + fraction);
+        ExpectSameAsLoop(base, n - fraction);
+      }
+}
+
+TEST(RaisePower, LongRunsNearOne) {
+  // Bases within a few units of 1 take about one unit per product, for
+  // millions of products, and end wherever the roundings lead.
+  std::vector<Extended> bases;
+  for (const int j : {1, 2, 3, 7, 100, 1000, 1 << 12, 1 << 14, 1 << 17, 1 << 20}) {
+    bases.push_back(1 + Ulps(j, 0));
+    bases.push_back(1 - Ulps(j, -1));
+    bases.push_back(-1 - Ulps(j, 0));
+    bases.push_back(-(1 - Ulps(j, -1)));
+  }
+  for (const Extended base : bases)
+    for (const Extended exponent : {1000.0L, 65537.0L, 1000000.0L, -999999.0L})
+      ExpectSameAsLoop(base, exponent);
+}
+
+TEST(RaisePower, RandomBasesNearOne) {
+  std::mt19937_64 rng(11);
+  std::uniform_int_distribution<int> units(1, 1 << 22);
+  std::uniform_int_distribution<int> exponent(2, 300000);
+  for (int i = 0; i < 150; ++i) {
+    const int j = units(rng);
+    const Extended base = i % 2 ? 1 + Ulps(j, 0) : 1 - Ulps(j, -1);
+    ExpectSameAsLoop(i % 3 ? base : -base, exponent(rng));
+  }
+}
+
+TEST(RaisePower, DecidedByBoundsAsTheLoopDecides) {
+  // The loop is still affordable here: 1 + 2^-16 overflows after about 5.8e6
+  // products, 1 - 2^-16 reaches 0 long before 10^7.
+  for (const Extended base : {1 + std::ldexp(1.0L, -16), -(1 + std::ldexp(1.0L, -16)),
+                              1 - std::ldexp(1.0L, -16), 1.001L, 0.999L})
+    for (const Extended exponent : {1.0e7L, -1.0e7L, 3000.0L, 4000000.0L})
+      ExpectSameAsLoop(R6(base), exponent);
+}
+
+TEST(RaisePower, HugeExponentsFinish) {
+  struct Case {
+    Extended base, exponent;
+    Outcome expected;
+  };
+  const Extended big = 2000000000;
+  const std::vector<Case> cases = {
+      {1, big, {EvalFailure::kNone, 1}},
+      {-1, big, {EvalFailure::kNone, 1}},
+      {-1, big + 1, {EvalFailure::kNone, -1}},
+      {-1, -(big + 1), {EvalFailure::kNone, -1}},
+      {0.5L, big, {EvalFailure::kNone, 0}},
+      {-0.5L, big + 1, {EvalFailure::kNone, 0}},
+      {0.5L, -big, {EvalFailure::kNegativeExponentOfZero, -999}},
+      {2, big, {EvalFailure::kResultTooLarge, -999}},
+      {0, big, {EvalFailure::kNone, 0}},
+      {1.0000001L, big, {EvalFailure::kResultTooLarge, -999}},
+      {0.9999999L, big, {EvalFailure::kNone, 0}},
+      // |exponent| >= 2^31: n = -2^31, 2^31 - 1 products, then inverted.
+      {-1, 1e10L, {EvalFailure::kNone, 1}},
+      {2, 1e10L, {EvalFailure::kResultTooLarge, -999}},
+      {1, -1e30L, {EvalFailure::kNone, 1}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Fast(R6(c.base), c.exponent), c.expected)
+        << static_cast<double>(c.base) << "^" << static_cast<double>(c.exponent);
+}
+
+TEST(RaisePower, HugeExponentsOfBasesNextToOne) {
+  // 2^31 - 1 products of 1 + 2^-39 neither overflow nor settle; the result
+  // rises by a whole number of units per product. Compare one binade's worth
+  // of products with the loop, then check the full walk stays in [1, 2).
+  const Extended base = 1 + Ulps(1, 0);
+  ExpectSameAsLoop(base, 3000000);
+  const Outcome o = Fast(base, 2147483647.0L);
+  ASSERT_EQ(o.failure, EvalFailure::kNone);
+  EXPECT_GT(o.value, 1.0038L);  // (1 + 2^-39)^(2^31) = e^(2^-8) above 1.0039
+  EXPECT_LT(o.value, 1.0040L);
+  const Outcome below = Fast(1 - Ulps(1, -1), 2147483647.0L);
+  ASSERT_EQ(below.failure, EvalFailure::kNone);
+  EXPECT_GT(below.value, 0.998L);
+  EXPECT_LT(below.value, 0.999L);
+}
+
+}  // namespace
+}  // namespace hillcast
