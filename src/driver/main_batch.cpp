@@ -1,5 +1,94 @@
+// hillcast-batch: the whole job from the command line.
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
-int main() {
-  std::puts("hillcast-batch: not built yet.");
-  return 0;
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/batch_args.h"
+#include "driver/job.h"
+#include "driver/progress_bar.h"
+#include "output/runtime_error.h"
+
+using namespace hillcast;
+
+namespace {
+
+constexpr int kRefused = 2;
+
+std::uint64_t CellCount(const RunParameters& p) {
+  RunParameters ordered = p;
+  OrderRanges(ordered);
+  const std::uint64_t xs = ordered.x1 < ordered.x2 ? static_cast<std::uint64_t>(p.Xsteps) : 0;
+  const std::uint64_t zs = ordered.z1 < ordered.z2 ? static_cast<std::uint64_t>(p.Zsteps) : 0;
+  return xs * zs;
+}
+
+int Run(const BatchRequest& request) {
+  if (auto message = CheckJob(request.params, request.options)) {
+    std::cerr << "hillcast-batch: " << *message << "\n";
+    return kRefused;
+  }
+  const bool show_bar = !request.quiet && isatty(STDERR_FILENO);
+  std::unique_ptr<ProgressSink> progress;
+  ProgressBar* bar = nullptr;
+  if (show_bar) {
+    auto owned = std::make_unique<ProgressBar>(stderr, CellCount(request.params));
+    bar = owned.get();
+    progress = std::move(owned);
+  } else {
+    progress = std::make_unique<NullProgress>();
+  }
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    const JobSummary s = RunJob(request.params, request.options, *progress);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!request.quiet) {
+      std::printf("%s, %s: %llu cells, %llu triangles, %llu bytes, %.2f s\n", s.scene_file.c_str(),
+                  s.mesh_file.c_str(), static_cast<unsigned long long>(s.cells),
+                  static_cast<unsigned long long>(4 * s.cells),
+                  static_cast<unsigned long long>(s.bytes), seconds);
+    }
+    return 0;
+  } catch (const RunTimeError& e) {
+    if (bar) bar->Clear();
+    std::cerr << "hillcast-batch: " << e.what() << "\n";
+    std::cout << e.Report() << std::endl;
+    return e.number();
+  } catch (const FormulaFailure& e) {
+    if (bar) bar->Clear();
+    std::cerr << "hillcast-batch: " << e.what() << "\n";
+    return e.exit_code();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const BatchParse parse = ParseBatchArguments(args);
+  if (!parse.request) {
+    std::cerr << "hillcast-batch: " << parse.error << "\n";
+    return kRefused;
+  }
+  switch (parse.request->action) {
+    case BatchRequest::kHelp:
+      std::cout << BatchHelpText();
+      return 0;
+    case BatchRequest::kVersion:
+      std::cout << "hillcast-batch " << HILLCAST_VERSION << "\n";
+      return 0;
+    case BatchRequest::kRun:
+      break;
+  }
+  try {
+    return Run(*parse.request);
+  } catch (const std::bad_alloc&) {
+    std::cout << "Runtime error 203 at 0000:0000." << std::endl;
+    return 203;
+  }
 }

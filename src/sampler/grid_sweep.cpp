@@ -1,1 +1,229 @@
-// placeholder
+#include "sampler/grid_sweep.h"
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "output/mesh_file.h"
+#include "sampler/point_row.h"
+
+namespace hillcast {
+namespace {
+
+// One row of one band: the cells of columns [first, last) in row r.
+struct BandRow {
+  PointRow low, high;  // corners at CellZ and at the next CellZ, columns first..last
+  PointRow centres;    // columns first..last - 1
+  int stop_at = -1;    // the first cell (band-relative) that meets a failure
+  SampleFailure failure;
+  std::exception_ptr error;
+};
+
+// The cell's failure in sweep order: the five heights, then the five normals.
+SampleFailure CellFailure(const BandRow& row, int c) {
+  const PointRow* rows[5] = {&row.low, &row.low, &row.high, &row.high, &row.centres};
+  const int cols[5] = {c, c + 1, c, c + 1, c};
+  for (int i = 0; i < 5; ++i) {
+    if (rows[i]->height[cols[i]]) return rows[i]->height[cols[i]];
+  }
+  for (int i = 0; i < 5; ++i) {
+    if (rows[i]->normal[cols[i]]) return rows[i]->normal[cols[i]];
+  }
+  return {};
+}
+
+constexpr int kRingDepth = 4;  // rows a band may run ahead of the writer
+
+// A band of columns, sampled row by row on its own thread.
+class Band {
+ public:
+  Band(const SweepSetup& s, int first, int last) : s_(s), first_(first), last_(last) {}
+
+  void Run() {
+    try {
+      Produce();
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      ring_[produced_ % kRingDepth].error = std::current_exception();
+      ++produced_;
+      cv_.notify_all();
+    }
+  }
+
+  // Waits for row r; nullptr when the band stopped before producing it.
+  const BandRow* Await(int r) {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return produced_ > r || finished_; });
+    return produced_ > r ? &ring_[r % kRingDepth] : nullptr;
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    ++consumed_;
+    cv_.notify_all();
+  }
+  void Stop() {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    cv_.notify_all();
+  }
+  int first() const noexcept { return first_; }
+  int last() const noexcept { return last_; }
+
+ private:
+  void Produce() {
+    const Extended* corner_x = s_.xs->corners.data() + first_;
+    const Extended* centre_x = s_.xs->centres.data() + first_;
+    const int width = last_ - first_;
+    const int rows = s_.zs->cells();
+    PointRow previous;
+    SamplePoints(s_, corner_x, width + 1, s_.zs->corners[0], &previous);
+    for (int r = 0; r < rows; ++r) {
+      {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return produced_ - consumed_ < kRingDepth || stopping_; });
+        if (stopping_) break;
+      }
+      BandRow& row = ring_[r % kRingDepth];  // the writer is done with this slot
+      row.low = previous;
+      SamplePoints(s_, corner_x, width + 1, s_.zs->corners[r + 1], &row.high);
+      SamplePoints(s_, centre_x, width, s_.zs->centres[r], &row.centres);
+      previous = row.high;
+      row.stop_at = -1;
+      for (int c = 0; c < width; ++c) {
+        row.failure = CellFailure(row, c);
+        if (row.failure) {
+          row.stop_at = c;
+          break;
+        }
+      }
+      std::lock_guard lock(mutex_);
+      ++produced_;
+      cv_.notify_all();
+      if (row.stop_at >= 0) break;
+    }
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    cv_.notify_all();
+  }
+
+  const SweepSetup& s_;
+  const int first_, last_;
+  std::array<BandRow, kRingDepth> ring_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  int produced_ = 0, consumed_ = 0;
+  bool stopping_ = false, finished_ = false;
+};
+
+// The four records of one cell, fanned around its centre.
+class CellText {
+ public:
+  std::string_view Build(const BandRow& row, int c) {
+    const std::string_view p[5] = {row.low.Text(c), row.low.Text(c + 1), row.high.Text(c),
+                                   row.high.Text(c + 1), row.centres.Text(c)};
+    text_.clear();
+    AppendTriangleRecord(text_, p[0], p[1], p[4]);
+    AppendTriangleRecord(text_, p[1], p[3], p[4]);
+    AppendTriangleRecord(text_, p[3], p[2], p[4]);
+    AppendTriangleRecord(text_, p[2], p[0], p[4]);
+    return text_;
+  }
+
+ private:
+  std::string text_;
+};
+
+unsigned ThreadCount(unsigned requested) {
+  if (requested != 0) return requested;
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Stops and joins the band threads however the writer leaves.
+class BandCrew {
+ public:
+  BandCrew(const SweepSetup& s, int columns) {
+    const int count = static_cast<int>(std::min<unsigned>(ThreadCount(s.threads), columns));
+    for (int b = 0; b < count; ++b) {
+      const int first = static_cast<int>(static_cast<long>(columns) * b / count);
+      const int last = static_cast<int>(static_cast<long>(columns) * (b + 1) / count);
+      bands_.push_back(std::make_unique<Band>(s, first, last));
+    }
+    for (auto& band : bands_) threads_.emplace_back([b = band.get()] { b->Run(); });
+  }
+  ~BandCrew() {
+    for (auto& band : bands_) band->Stop();
+    for (auto& t : threads_) t.join();
+  }
+  std::vector<std::unique_ptr<Band>>& bands() { return bands_; }
+
+ private:
+  std::vector<std::unique_ptr<Band>> bands_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+// The figure stays far inside the Real6 range, so its stores cannot fail.
+Extended RowShare(const SweepSetup& s, Extended cell_z) noexcept {
+  Extended share = 0;
+  (void)RoundToReal6((cell_z - s.z1) / s.ZRange, &share);
+  return share;
+}
+
+Extended ColumnShare(const SweepSetup& s, Extended cell_x) noexcept {
+  return (cell_x - s.x1) / (static_cast<Extended>(s.Zsteps) * s.XRange);
+}
+
+int ProgressFigure(Extended row_share, Extended column_share) noexcept {
+  Extended done = 0;
+  (void)RoundToReal6(row_share + column_share, &done);
+  (void)RoundToReal6(done * 100.0L, &done);
+  return static_cast<int>(done);
+}
+
+SweepOutcome SweepGrid(const SweepSetup& s, OutputChannel& out, ProgressSink& progress) {
+  SweepOutcome outcome;
+  const int rows = s.zs->cells();
+  const int columns = s.xs->cells();
+  if (columns == 0 || rows == 0) {
+    for (int r = 0; r < rows; ++r) progress.EndRow();
+    return outcome;
+  }
+  std::vector<Extended> column_shares(columns);
+  for (int c = 0; c < columns; ++c) column_shares[c] = ColumnShare(s, s.xs->corners[c]);
+  BandCrew crew(s, columns);
+  CellText cell;
+  for (int r = 0; r < rows; ++r) {
+    const Extended row_share = RowShare(s, s.zs->corners[r]);
+    for (auto& band : crew.bands()) {
+      const BandRow* row = band->Await(r);
+      if (row == nullptr) return outcome;  // cannot happen: a band stops only at a failure
+      if (row->error) std::rethrow_exception(row->error);
+      const int width = band->last() - band->first();
+      const int stop = row->stop_at >= 0 ? row->stop_at : width;
+      for (int c = 0; c < stop; ++c) {
+        const std::string_view text = cell.Build(*row, c);
+        out.WriteBytes(text.data(), text.size());
+        out.CheckOutput();
+        ++outcome.cells;
+        progress.ShowFigure(ProgressFigure(row_share, column_shares[band->first() + c]),
+                            outcome.cells);
+      }
+      if (row->stop_at >= 0) {
+        outcome.failure = row->failure;
+        return outcome;
+      }
+      band->Release();
+    }
+    progress.EndRow();
+  }
+  return outcome;
+}
+
+}  // namespace hillcast

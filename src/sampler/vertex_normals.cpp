@@ -1,1 +1,57 @@
-// placeholder
+#include "sampler/vertex_normals.h"
+
+namespace hillcast {
+namespace {
+
+// Stores v as a Real6 in *out; a value without a Real6 form is a failure at
+// the sample.
+bool Store(Extended v, Extended* out, SampleFailure* failure, Extended x, Extended z) {
+  if (RoundToReal6(v, out)) return true;
+  *failure = {EvalFailure::kResultTooLarge, x, z};
+  return false;
+}
+
+bool Evaluate(const CompiledFormula& f, Extended x, Extended z, Extended* y,
+              SampleFailure* failure) {
+  const EvalFailure what = EvaluateFormula(f, x, 0.0L, z, y);
+  if (what == EvalFailure::kNone) return true;
+  *failure = {what, x, z};
+  return false;
+}
+
+}  // namespace
+
+SampleFailure SampleHeight(const CompiledFormula& formula, Extended x, Extended z, Extended* y) {
+  SampleFailure failure;
+  Evaluate(formula, x, z, y, &failure);
+  return failure;
+}
+
+SampleFailure ComputeVertexNormal(const CompiledFormula& f, Extended XStep, Extended ZStep,
+                                  Extended x, Extended z, Vector3* n) {
+  // 0.1 and -0.2 are the nearest extended values; h = 0.1 * XStep is formed
+  // inside each expression and never stored.
+  constexpr Extended kTenth = 0.1L;
+  constexpr Extended kMinusFifth = -0.2L;
+  SampleFailure fail;
+  Extended xm, xp, zm, zp, ym, yp, yzm, yzp;
+  if (!Store(x - XStep * kTenth, &xm, &fail, x, z) || !Evaluate(f, xm, z, &ym, &fail) ||
+      !Store(x + XStep * kTenth, &xp, &fail, x, z) || !Evaluate(f, xp, z, &yp, &fail) ||
+      !Store(z - ZStep * kTenth, &zm, &fail, x, z) || !Evaluate(f, x, zm, &yzm, &fail) ||
+      !Store(z + ZStep * kTenth, &zp, &fail, x, z) || !Evaluate(f, x, zp, &yzp, &fail)) {
+    return fail;
+  }
+  Extended ax, ay, by, bz;
+  const Extended az = 0.0L, bx = 0.0L;
+  (void)bx;
+  if (!Store(XStep * kMinusFifth, &ax, &fail, x, z) || !Store(ym - yp, &ay, &fail, x, z) ||
+      !Store(yzm - yzp, &by, &fail, x, z) || !Store(ZStep * kMinusFifth, &bz, &fail, x, z) ||
+      !Store((ay * bz - by * az) * 100.0L, &n->x, &fail, x, z) ||
+      !Store((0.0L - bz * ax) * 100.0L, &n->y, &fail, x, z) ||
+      !Store(ax * by * 100.0L, &n->z, &fail, x, z)) {
+    return fail;
+  }
+  return fail;
+}
+
+}  // namespace hillcast

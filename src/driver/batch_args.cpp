@@ -1,0 +1,157 @@
+#include "driver/batch_args.h"
+
+#include <map>
+
+#include "common/number_text.h"
+#include "driver/batch_options.h"
+#include "driver/fields.h"
+#include "formula/check_formula.h"
+#include "output/scene_name.h"
+
+namespace hillcast {
+namespace {
+
+const BatchOption* FindOption(std::string_view name) {
+  for (const BatchOption& o : BatchOptions()) {
+    if (o.name == name) return &o;
+  }
+  return nullptr;
+}
+
+std::string Quote(std::string_view name) { return "--" + std::string(name); }
+
+// Applies the field rules to the eight values; returns the first message.
+std::string ApplyFields(const std::map<std::string, std::string, std::less<>>& v,
+                        RunParameters* p) {
+  const std::string& formula = v.at("formula");
+  if (formula.size() > 126) return "--formula: a formula has at most 126 characters";
+  if (auto problem = CheckFormula(formula)) {
+    return "--formula: column " + std::to_string(problem->column) + ": " + problem->message;
+  }
+  p->Formula = formula;
+  struct RealSlot {
+    const char* name;
+    Extended* target;
+  } reals[] = {{"x1", &p->x1}, {"z1", &p->z1}, {"x2", &p->x2}, {"z2", &p->z2}};
+  for (const RealSlot& r : reals) {
+    const RealField f = ReadRealField(v.at(r.name));
+    if (f.verdict == FieldVerdict::kUnreadable) {
+      return Quote(r.name) + ": \"" + v.at(r.name) + "\" is not a number";
+    }
+    if (f.verdict == FieldVerdict::kRefused) return Quote(r.name) + ": " + f.message;
+    *r.target = f.value;
+  }
+  struct StepSlot {
+    const char* name;
+    std::int16_t* target;
+  } steps[] = {{"xsteps", &p->Xsteps}, {"zsteps", &p->Zsteps}};
+  for (const StepSlot& s : steps) {
+    const StepField f = ReadStepField(v.at(s.name));
+    if (f.verdict == FieldVerdict::kUnreadable) {
+      return Quote(s.name) + ": \"" + v.at(s.name) + "\" is not a whole number";
+    }
+    if (f.verdict == FieldVerdict::kRefused) return Quote(s.name) + ": " + f.message;
+    *s.target = f.value;
+  }
+  p->SceneName = CutSceneName(v.at("name"));
+  if (auto m = CheckSceneName(p->SceneName)) return "--name: " + *m;
+  return {};
+}
+
+std::string ApplyExtras(const std::map<std::string, std::string, std::less<>>& v,
+                        BatchRequest* request) {
+  if (auto it = v.find("decimals"); it != v.end()) {
+    const auto d = ParseInteger(it->second);
+    if (!d || *d < 1 || *d > 18) return "--decimals: give a whole number from 1 to 18";
+    request->options.decimals = *d;
+  }
+  if (auto it = v.find("threads"); it != v.end()) {
+    const auto t = ParseInteger(it->second);
+    if (!t || *t < 1 || *t > 1024) return "--threads: give a whole number from 1 to 1024";
+    request->options.threads = static_cast<unsigned>(*t);
+  }
+  request->quiet = v.count("quiet") != 0;
+  request->options.space_check = v.count("no-space-check") == 0;
+  return {};
+}
+
+}  // namespace
+
+BatchParse ParseBatchArguments(const std::vector<std::string>& args) {
+  BatchParse parse;
+  std::map<std::string, std::string, std::less<>> values;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (arg.substr(0, 2) != "--" || arg.size() == 2) {
+      parse.error = "unexpected argument \"" + std::string(arg) + "\" (see --help)";
+      return parse;
+    }
+    arg.remove_prefix(2);
+    std::string value;
+    bool has_value = false;
+    if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
+      value = std::string(arg.substr(eq + 1));
+      arg = arg.substr(0, eq);
+      has_value = true;
+    }
+    const BatchOption* option = FindOption(arg);
+    if (option == nullptr) {
+      parse.error = "unknown option " + Quote(arg) + " (see --help)";
+      return parse;
+    }
+    if (option->argument.empty()) {
+      if (has_value) {
+        parse.error = Quote(arg) + " takes no value";
+        return parse;
+      }
+    } else if (!has_value) {
+      if (i + 1 >= args.size()) {
+        parse.error = Quote(arg) + " needs a value: " + Quote(arg) + " " +
+                      std::string(option->argument);
+        return parse;
+      }
+      value = args[++i];
+    }
+    values[std::string(arg)] = value;
+  }
+  BatchRequest request;
+  if (values.count("help")) {
+    request.action = BatchRequest::kHelp;
+    parse.request = request;
+    return parse;
+  }
+  if (values.count("version")) {
+    request.action = BatchRequest::kVersion;
+    parse.request = request;
+    return parse;
+  }
+  for (const BatchOption& o : BatchOptions()) {
+    if (o.required && !values.count(o.name)) {
+      parse.error = "missing " + Quote(o.name) + " " + std::string(o.argument) +
+                    " (all eight fields are required; see --help)";
+      return parse;
+    }
+  }
+  parse.error = ApplyFields(values, &request.params);
+  if (parse.error.empty()) parse.error = ApplyExtras(values, &request);
+  if (parse.error.empty()) parse.request = request;
+  return parse;
+}
+
+std::string BatchHelpText() {
+  std::string text = "Usage: " + std::string(kBatchUsage) + "\n\n" + std::string(kBatchSummary) +
+                     "\n\nOptions:\n";
+  for (const BatchOption& o : BatchOptions()) {
+    std::string left = "  --" + std::string(o.name);
+    if (!o.argument.empty()) left += " " + std::string(o.argument);
+    if (left.size() < 24) left.resize(24, ' ');
+    else left += "\n" + std::string(24, ' ');
+    text += left + std::string(o.help) + "\n";
+  }
+  text += "\nExit status: 0 done; 2 refused input; 3, 4, 5, 101 output failures (run-time "
+          "errors); 200, 205, 207 the formula has no value at a point of the grid.\n";
+  text += "\nExample:\n  " + std::string(kBatchExample) + "\n";
+  return text;
+}
+
+}  // namespace hillcast

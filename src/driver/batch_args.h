@@ -1,0 +1,29 @@
+// Turns the batch tool's command line into run parameters, with the same
+// rules and messages as the form's fields.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/job.h"
+#include "driver/run_parameters.h"
+
+namespace hillcast {
+
+struct BatchRequest {
+  enum Action { kRun, kHelp, kVersion } action = kRun;
+  RunParameters params;
+  JobOptions options;
+  bool quiet = false;
+};
+
+// Returns the request, or a one-line message naming the option at fault.
+struct BatchParse {
+  std::optional<BatchRequest> request;
+  std::string error;
+};
+BatchParse ParseBatchArguments(const std::vector<std::string>& args);
+
+std::string BatchHelpText();
+
+}  // namespace hillcast

@@ -1,0 +1,29 @@
+// The batch tool's options: one table serves the parser, --help and the
+// manual page.
+#pragma once
+#include <span>
+#include <string_view>
+
+namespace hillcast {
+
+struct BatchOption {
+  std::string_view name;      // without the leading "--"
+  std::string_view argument;  // "" for a flag
+  std::string_view help;
+  bool required;
+};
+
+std::span<const BatchOption> BatchOptions();
+
+inline constexpr std::string_view kBatchUsage =
+    "hillcast-batch --formula TEXT --x1 A --z1 B --x2 C --z2 D --xsteps N --zsteps M "
+    "--name NAME [options]";
+inline constexpr std::string_view kBatchSummary =
+    "Writes NAME.pov (a ready-to-render POV-Ray scene) and NAME.inc (the surface y = f(x, z) "
+    "as smooth triangles) into the current directory, exactly as the interactive tool does "
+    "for the same eight fields.";
+inline constexpr std::string_view kBatchExample =
+    "hillcast-batch --formula \"2*sin(x)+z^2\" --x1 -1 --z1 -1 --x2 1 --z2 1 --xsteps 40 "
+    "--zsteps 40 --name demo && povray +Idemo.pov +W640 +H480";
+
+}  // namespace hillcast

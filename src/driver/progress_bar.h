@@ -1,0 +1,28 @@
+// The batch tool's progress bar on standard error: percent, cells done, rate.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+#include "sampler/progress_sink.h"
+
+namespace hillcast {
+
+class ProgressBar final : public ProgressSink {
+ public:
+  ProgressBar(std::FILE* stream, std::uint64_t total_cells);
+  void ShowFigure(int figure, std::uint64_t cells_done) override;
+  void EndRow() override {}
+  void ShowDone() override;
+  void Clear();  // wipes the bar before other output
+
+ private:
+  void Draw(int figure, std::uint64_t cells_done);
+
+  std::FILE* stream_;
+  std::uint64_t total_;
+  std::chrono::steady_clock::time_point start_, last_draw_;
+  bool drawn_ = false;
+};
+
+}  // namespace hillcast

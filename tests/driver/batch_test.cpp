@@ -1,0 +1,155 @@
+// The batch tool as a user meets it: options, messages, exit codes, files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "driver/batch_tool.h"
+#include "driver/temp_dir.h"
+
+namespace hillcast::testing {
+namespace {
+
+const std::string kGolden = std::string(HILLCAST_SOURCE_DIR) + "/tests/driver/golden/";
+
+struct GoldenCase {
+  const char* name;  // golden/NAME.pov and golden/NAME.inc
+  const char* formula;
+  const char* x1;
+  const char* z1;
+  const char* x2;
+  const char* z2;
+  const char* xsteps;
+  const char* zsteps;
+};
+
+class GoldenFiles : public ::testing::TestWithParam<GoldenCase> {};
+
+std::string GoldenName(const ::testing::TestParamInfo<GoldenCase>& param) {
+  return param.param.name;
+}
+
+TEST_P(GoldenFiles, MatchByteForByte) {
+  const GoldenCase& c = GetParam();
+  TempDir dir;
+  const CommandResult r = RunBatch(c.formula, c.x1, c.z1, c.x2, c.z2, c.xsteps, c.zsteps, c.name,
+                                   "--quiet");
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (const char* ext : {".pov", ".inc"}) {
+    SCOPED_TRACE(std::string(c.name) + ext);
+    EXPECT_EQ(ReadFile(std::string(c.name) + ext), ReadFile(kGolden + c.name + ext));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reviewed, GoldenFiles,
+    ::testing::Values(GoldenCase{"demo", "2*sin(x)+z^2", "-1", "-1", "1", "1", "10", "10"},
+                      GoldenCase{"single", "2*sin(x)+z^2", "-1", "-1", "1", "1", "1", "1"},
+                      GoldenCase{"flat", "x*z", "2", "-1", "2", "1", "10", "10"},
+                      GoldenCase{"const", "1", "0", "0", "1", "1", "2", "2"},
+                      GoldenCase{"linear", "x", "0", "0", "2", "2", "2", "2"}),
+    GoldenName);
+
+TEST(BatchTool, RefusesBadFieldsNamingTheOption) {
+  struct Case {
+    const char* option;
+    std::string args;
+  } cases[] = {
+      {"--formula", "--formula 'x+' --x1 0 --z1 0 --x2 1 --z2 1 --xsteps 2 --zsteps 2 --name a"},
+      {"--x1", "--formula x --x1 '1.5 ' --z1 0 --x2 1 --z2 1 --xsteps 2 --zsteps 2 --name a"},
+      {"--z2", "--formula x --x1 0 --z1 0 --x2 1 --z2 1e39 --xsteps 2 --zsteps 2 --name a"},
+      {"--xsteps", "--formula x --x1 0 --z1 0 --x2 1 --z2 1 --xsteps 2.5 --zsteps 2 --name a"},
+      {"--zsteps", "--formula x --x1 0 --z1 0 --x2 1 --z2 1 --xsteps 2 --zsteps 65536 --name a"},
+      {"--name", "--formula x --x1 0 --z1 0 --x2 1 --z2 1 --xsteps 2 --zsteps 2 --name union"},
+      {"--name", "--formula x --x1 0 --z1 0 --x2 1 --z2 1 --xsteps 2 --zsteps 2 --name a/b"},
+      {"--name", "--formula x --x1 0 --z1 0 --x2 1 --z2 1 --xsteps 2 --zsteps 2 --name .pov"},
+      {"--zsteps", "--formula x --x1 0 --z1 0 --x2 1 --z2 1 --xsteps 2 --name a"},
+      {"--colour", "--colour red"},
+      {"--decimals", "--formula x --x1 0 --z1 0 --x2 1 --z2 1 --xsteps 2 --zsteps 2 --name a "
+                     "--decimals 40"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    TempDir dir;
+    const CommandResult r = RunCommand(BuildDir() + "/hillcast-batch " + c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.output.find(c.option), std::string::npos) << r.output;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing may be written";
+  }
+}
+
+TEST(BatchTool, TakesFieldsAsTheFormDoes) {
+  TempDir dir;
+  // "$10" is 16 cells, the name is cut before its first ".", reversed bounds.
+  const CommandResult r = RunBatch("x", "1", "1", "-1", "-1", "$10", "1", "scene.pov", "--quiet");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string inc = ReadFile("scene.inc");
+  int records = 0;
+  for (std::size_t p = 0; (p = inc.find("smooth_triangle", p)) != std::string::npos; ++p) ++records;
+  EXPECT_EQ(records, 4 * 16);
+  EXPECT_NE(ReadFile("scene.pov").find("\tlocation <1.00, 2, -2.00>"), std::string::npos);
+}
+
+TEST(BatchTool, FilesDoNotDependOnTheThreadCount) {
+  TempDir dir;
+  ASSERT_EQ(RunBatch("sin(3*x)*cos(2*z)", "-2", "-2", "2", "2", "97", "41", "one",
+                     "--quiet --threads 1").status, 0);
+  ASSERT_EQ(RunBatch("sin(3*x)*cos(2*z)", "-2", "-2", "2", "2", "97", "41", "many",
+                     "--quiet --threads 7").status, 0);
+  std::string one = ReadFile("one.inc"), many = ReadFile("many.inc");
+  // The files differ only in the declared name.
+  one.replace(one.find("#declare one="), 13, "#declare X=");
+  many.replace(many.find("#declare many="), 14, "#declare X=");
+  EXPECT_EQ(one, many);
+}
+
+TEST(BatchTool, FormulaWithoutValueStopsWithItsNumber) {
+  struct Case {
+    const char* formula;
+    const char* x1;
+    const char* x2;
+    int status;
+    const char* words;
+  } cases[] = {{"1/x", "-1", "1", 200, "division by zero"},
+               {"sqrt(x)", "0", "1", 207, "square root of a negative number"},
+               {"ln(x)", "0", "1", 207, "logarithm of zero or a negative number"},
+               {"x^1000", "10", "20", 205, "result too large"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    TempDir dir;
+    const CommandResult r = RunBatch(c.formula, c.x1, "-1", c.x2, "1", "4", "4", "f", "--quiet");
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_NE(r.output.find(std::string("f(x,z) = ") + c.formula + " has no value at x = "),
+              std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(c.words), std::string::npos) << r.output;
+    // Nothing that looks complete: the include file never gets its closing line.
+    if (std::filesystem::exists("f.inc")) {
+      const std::string inc = ReadFile("f.inc");
+      EXPECT_NE(inc.substr(inc.size() - 5), "}\r\n}\r\n");
+    }
+  }
+}
+
+TEST(BatchTool, OutputFailuresAreRunTimeErrors) {
+  TempDir dir;
+  std::filesystem::create_directory("d.pov");  // a directory where the scene file goes
+  CommandResult r = RunBatch("x", "0", "0", "1", "1", "2", "2", "d", "--quiet");
+  EXPECT_EQ(r.status, 5) << r.output;
+  EXPECT_NE(r.output.find("Runtime error 005 at "), std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists("d.inc"));
+}
+
+TEST(BatchTool, HelpAndVersion) {
+  const CommandResult help = RunCommand(BuildDir() + "/hillcast-batch --help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--formula", "--x1", "--z1", "--x2", "--z2", "--xsteps", "--zsteps",
+                             "--name", "--decimals", "--threads", "--quiet", "--no-space-check"}) {
+    EXPECT_NE(help.output.find(option), std::string::npos) << option;
+  }
+  const CommandResult version = RunCommand(BuildDir() + "/hillcast-batch --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("hillcast-batch 2.1", 0), 0u) << version.output;
+}
+
+}  // namespace
+}  // namespace hillcast::testing
