@@ -124,10 +124,11 @@ class Generator {
   }
 
   std::string Number() {
-    static constexpr std::array<std::string_view, 14> kForms{
+    static constexpr std::array<std::string_view, 17> kForms{
         "12.5", ".25", "3.", ".", "007", "0.1", "1000000", "0.000001", "0", "0.0",
         "123456789012345", "3.14159265358979323846", "99999999999999999999",
-        "0.0000000000000000000000000000000000000000001"};  // the last is below the smallest Real6
+        "9223372000000000000", "9223372036854775807",  // an angle below 2^63, one that rounds to it
+        "1.5707963267949", "0.0000000000000000000000000000000000000000001"};  // below the smallest Real6
     if (Chance(0.6)) return std::to_string(Below(21));
     return Pick(kForms);
   }
