@@ -1,8 +1,9 @@
 #include "common/number_text.h"
 
-#include <cerrno>
+#include <locale.h>  // newlocale (POSIX)
+#include <stdlib.h>  // strtold_l (glibc)
+
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 namespace hillcast {
@@ -45,6 +46,13 @@ std::size_t ScanReal(std::string_view s) {
   return i;
 }
 
+// The conversion must not follow the process locale: a console layer that
+// switches LC_NUMERIC would otherwise make "1.5" unreadable.
+locale_t ClassicLocale() {
+  static const locale_t classic = newlocale(LC_ALL_MASK, "C", locale_t{});
+  return classic;
+}
+
 }  // namespace
 
 std::optional<Extended> ParseReal(std::string_view text) {
@@ -55,12 +63,13 @@ std::optional<Extended> ParseReal(std::string_view text) {
   // float, "inf" or "nan"; it must consume exactly what the scanner accepted.
   const std::string copy(s);
   char* end = nullptr;
-  errno = 0;
-  const Extended value = std::strtold(copy.c_str(), &end);
+  const locale_t classic = ClassicLocale();
+  const Extended value = classic != locale_t{} ? strtold_l(copy.c_str(), &end, classic)
+                                               : strtold(copy.c_str(), &end);
   if (end != copy.c_str() + copy.size()) return std::nullopt;
-  if (errno == ERANGE && std::isinf(value)) return std::nullopt;
+  // Overflow gives an infinity; underflow (ERANGE with a finite result) keeps
+  // the correctly rounded subnormal or zero.
   if (!std::isfinite(value)) return std::nullopt;
-  if (errno == ERANGE) return std::signbit(value) ? -0.0L : 0.0L;
   return value;
 }
 

@@ -11,8 +11,9 @@ namespace hillcast {
 // Real: leading blanks, optional "+"/"-", digits with an optional "." and
 // digits (either side may be empty, but not both), optional exponent "E"/"e"
 // with optional sign and at least one digit, and nothing after. Correctly
-// rounded to extended precision. Overflow of the extended range is unreadable;
-// a magnitude below the extended range reads as 0.
+// rounded to extended precision, whatever the process locale. Overflow of the
+// extended range is unreadable; a magnitude below it reads as the nearest
+// subnormal or zero.
 std::optional<Extended> ParseReal(std::string_view text);
 
 // Integer: leading blanks, optional "+"/"-", then decimal digits or "$" and

@@ -1,1 +1,170 @@
-// placeholder
+#include "output/output_channel.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "output/real_text.h"
+
+namespace hillcast {
+
+OutputChannel::OutputChannel(std::size_t buffer_blocks)
+    : buffer_(std::max<std::size_t>(buffer_blocks, 1) * kOutputBlock) {}
+
+OutputChannel::~OutputChannel() { Abandon(); }
+
+void OutputChannel::OpenOutput(const std::string& name) {
+  if (error_ != 0) return;
+  if (fd_ >= 0) CloseOutput();
+  if (error_ != 0) return;
+  name_ = name;
+  handed_ = 0;
+  used_ = 0;
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    const int err = errno;
+    Fail(RunTimeErrorFromErrno(err), 0, "cannot create", err);
+    return;
+  }
+  fd_ = fd;
+}
+
+void OutputChannel::WriteChar(char c, int width) {
+  AppendSpaces(width - 1);
+  Append(&c, 1);
+}
+
+void OutputChannel::WriteString(std::string_view s, int width) {
+  AppendSpaces(width - static_cast<int>(std::min<std::size_t>(s.size(), 0x7fffffff)));
+  Append(s.data(), s.size());
+}
+
+void OutputChannel::WriteInteger(std::int32_t v, int width) {
+  char text[12];
+  char* const end = text + sizeof text;
+  char* first = end;
+  // The magnitude in unsigned arithmetic, so that -2^31 has one too.
+  std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  do {
+    *--first = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (v < 0) *--first = '-';
+  AppendSpaces(width - static_cast<int>(end - first));
+  Append(first, static_cast<std::size_t>(end - first));
+}
+
+void OutputChannel::WriteReal(Extended v, int width, int decimals) {
+  char text[kRealTextCapacity];
+  const std::size_t length = FormatReal(v, decimals, text);
+  AppendSpaces(width - static_cast<int>(length));
+  Append(text, length);
+}
+
+void OutputChannel::WriteLineEnd() { Append("\r\n", 2); }
+
+void OutputChannel::WriteBytes(const char* data, std::size_t size) { Append(data, size); }
+
+void OutputChannel::CloseOutput() {
+  if (error_ != 0 || fd_ < 0) return;
+  HandOver(used_);
+  if (error_ != 0) return;  // the file stays open, as after any failure
+  Release();
+}
+
+void OutputChannel::CheckOutput() {
+  if (error_ != 0) throw RunTimeError(error_, error_location_, error_detail_);
+}
+
+void OutputChannel::Abandon() noexcept {
+  if (fd_ < 0) return;
+  if (error_ == 0) HandOver(used_ - used_ % kOutputBlock);
+  used_ = 0;
+  Release();
+}
+
+void OutputChannel::FlushAndClose() noexcept {
+  if (fd_ < 0) return;
+  if (error_ == 0) HandOver(used_);
+  used_ = 0;
+  Release();
+}
+
+void OutputChannel::Append(const char* data, std::size_t size) {
+  while (size > 0 && error_ == 0 && fd_ >= 0) {
+    const std::size_t n = std::min(size, buffer_.size() - used_);
+    std::memcpy(buffer_.data() + used_, data, n);
+    used_ += n;
+    data += n;
+    size -= n;
+    if (used_ == buffer_.size()) HandOver(used_);
+  }
+}
+
+void OutputChannel::AppendSpaces(int count) {
+  static constexpr char kSpaces[] = "                                                                ";
+  constexpr int kChunk = sizeof kSpaces - 1;
+  for (; count > 0; count -= kChunk) {
+    Append(kSpaces, static_cast<std::size_t>(std::min(count, kChunk)));
+  }
+}
+
+// A short write is repeated for the rest; the system taking nothing, or
+// refusing with ENOSPC, EDQUOT or EFBIG, is a full disk.
+void OutputChannel::HandOver(std::size_t size) noexcept {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, size - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    const int err = n == 0 ? ENOSPC : errno;
+    Fail(RunTimeErrorFromErrno(err), handed_ + done, "cannot write", err);
+    KeepFullBlocks(handed_ + done);
+    used_ = 0;
+    return;
+  }
+  handed_ += size;
+  std::memmove(buffer_.data(), buffer_.data() + size, used_ - size);
+  used_ -= size;
+}
+
+// After a failed write the file is cut back to its last full block, as if it
+// had been written one block at a time.
+void OutputChannel::KeepFullBlocks(std::uint64_t file_size) noexcept {
+  const std::uint64_t kept = file_size - file_size % kOutputBlock;
+  if (kept == file_size) return;
+  while (::ftruncate(fd_, static_cast<off_t>(kept)) != 0 && errno == EINTR) {
+  }
+}
+
+void OutputChannel::Fail(int number, std::uint64_t location, const char* action, int err) noexcept {
+  if (error_ != 0) return;
+  error_ = number;
+  error_location_ = static_cast<std::uint32_t>(location);  // the low 32 bits
+  try {
+    error_detail_ = std::string(action) + " " + name_ + ": " + std::strerror(err);
+  } catch (...) {  // no memory for the words: the number still stands
+  }
+}
+
+// Linux releases the handle even when close reports EINTR, so it is not
+// repeated.
+void OutputChannel::Release() noexcept {
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) {
+    const int err = errno;
+    Fail(RunTimeErrorFromErrno(err), handed_, "cannot close", err);
+  }
+}
+
+}  // namespace hillcast

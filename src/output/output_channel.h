@@ -18,13 +18,15 @@ inline constexpr std::size_t kOutputBlock = 128;
 
 class OutputChannel {
  public:
-  // buffer_blocks: how many 128-byte blocks are gathered before one write.
+  // buffer_blocks: how many 128-byte blocks are gathered before one write
+  // (at least one).
   explicit OutputChannel(std::size_t buffer_blocks = 512);
   ~OutputChannel();  // an open file is abandoned (see Abandon)
   OutputChannel(const OutputChannel&) = delete;
   OutputChannel& operator=(const OutputChannel&) = delete;
 
-  // Each operation does nothing once the error status is set.
+  // Each operation does nothing once the error status is set; the writes also
+  // do nothing while no file is open.
   void OpenOutput(const std::string& name);  // create or empty the file
   void WriteChar(char c, int width = 0);
   void WriteString(std::string_view s, int width = 0);
@@ -40,7 +42,7 @@ class OutputChannel {
   bool is_open() const noexcept { return fd_ >= 0; }
   const std::string& name() const noexcept { return name_; }
   // Bytes appended to the current file so far (handed over or buffered).
-  std::uint64_t bytes_written() const noexcept { return handed_ + buffer_.size(); }
+  std::uint64_t bytes_written() const noexcept { return handed_ + used_; }
 
   // Abnormal stop: hands over only the full 128-byte blocks among the buffered
   // bytes, drops the rest, and releases the file without writing more.
@@ -51,15 +53,20 @@ class OutputChannel {
 
  private:
   void Append(const char* data, std::size_t size);
-  void HandOver(std::size_t size);  // writes the first size buffered bytes
-  void Fail(int number) noexcept;
+  void AppendSpaces(int count);
+  void HandOver(std::size_t size) noexcept;  // writes the first size buffered bytes
+  void KeepFullBlocks(std::uint64_t file_size) noexcept;
+  void Fail(int number, std::uint64_t location, const char* action, int err) noexcept;
+  void Release() noexcept;  // closes the handle, reporting a failure
 
   std::string name_;
   int fd_ = -1;
   int error_ = 0;
-  std::size_t capacity_;
-  std::uint64_t handed_ = 0;
-  std::vector<char> buffer_;
+  std::uint32_t error_location_ = 0;
+  std::string error_detail_;
+  std::uint64_t handed_ = 0;  // bytes the system has taken
+  std::vector<char> buffer_;  // fixed size: buffer_blocks x 128
+  std::size_t used_ = 0;
 };
 
 }  // namespace hillcast

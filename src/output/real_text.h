@@ -16,8 +16,11 @@ inline constexpr std::size_t kRealTextCapacity = 64;
 // deciding (ties away from zero); "-" for every negative v, even when the
 // digits round to zero; integer digits past the 18th are written as "0";
 // magnitudes of 10^36 and more take the 26-character scientific form
-// (" d.ddddddddddddddddd" or "-d..." then "E+eeee"). NaN and infinities,
-// which no caller produces, are written as "nan", "inf" and "-inf".
+// (" d.ddddddddddddddddd" or "-d..." then "E+eeee"). With 0 decimals the text
+// has no point ("10", "-0"); decimals outside 0..kMaxDecimals are clamped.
+// NaN and infinities, which no caller produces, are written as "nan", "inf"
+// and "-inf". Exact for every extended value, and fast for magnitudes below
+// 10^16.
 std::size_t FormatReal(Extended v, int decimals, char* out) noexcept;
 
 }  // namespace hillcast

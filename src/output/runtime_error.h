@@ -21,8 +21,10 @@ int RunTimeErrorFromErrno(int err) noexcept;
 
 class RunTimeError : public std::runtime_error {
  public:
-  // location: the byte offset in the file where the failure happened, shown
-  // as two 16-bit hex halves. detail: a plain-words explanation.
+  // location: the byte offset in the file at which the failing operation
+  // started (0 for a create), shown as its high and low 16 bits in hex.
+  // detail: a plain-words explanation for standard error, such as
+  // "cannot create demo.pov: Permission denied"; what() returns it.
   RunTimeError(int number, std::uint32_t location, std::string detail)
       : std::runtime_error(detail), number_(number), location_(location) {}
   int number() const noexcept { return number_; }

@@ -1,0 +1,309 @@
+#include "output/output_channel.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+namespace hillcast {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test writes into its own scratch directory.
+class OutputChannelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "hillcast-out-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(dir_, ignored);
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  static std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static std::uintmax_t SizeOnDisk(const std::string& path) { return fs::file_size(path); }
+
+  fs::path dir_;
+};
+
+struct TextCase {
+  const char* what;
+  std::function<void(OutputChannel&)> write;
+  std::string bytes;
+};
+
+TEST_F(OutputChannelTest, TextOfEachOperation) {
+  const TextCase cases[] = {
+      {"char", [](OutputChannel& o) { o.WriteChar('x'); }, "x"},
+      {"char width 3", [](OutputChannel& o) { o.WriteChar('x', 3); }, "  x"},
+      {"string width 0", [](OutputChannel& o) { o.WriteString("abc"); }, "abc"},
+      {"string width 5", [](OutputChannel& o) { o.WriteString("abc", 5); }, "  abc"},
+      {"string wider than width", [](OutputChannel& o) { o.WriteString("abcdef", 3); }, "abcdef"},
+      {"integer 5", [](OutputChannel& o) { o.WriteInteger(5, 3); }, "  5"},
+      {"integer 42", [](OutputChannel& o) { o.WriteInteger(42, 3); }, " 42"},
+      {"integer 100", [](OutputChannel& o) { o.WriteInteger(100, 3); }, "100"},
+      {"integer -5", [](OutputChannel& o) { o.WriteInteger(-5, 3); }, " -5"},
+      {"integer 1234", [](OutputChannel& o) { o.WriteInteger(1234, 3); }, "1234"},
+      {"integer 0", [](OutputChannel& o) { o.WriteInteger(0); }, "0"},
+      {"integer -2^31", [](OutputChannel& o) { o.WriteInteger(INT32_MIN); }, "-2147483648"},
+      {"real width 2", [](OutputChannel& o) { o.WriteReal(-0.125L); }, "-0.13"},
+      {"real width 8", [](OutputChannel& o) { o.WriteReal(1.5L, 8, 2); }, "    1.50"},
+      {"wide padding", [](OutputChannel& o) { o.WriteChar('x', 200); }, std::string(199, ' ') + "x"},
+      {"line end alone", [](OutputChannel& o) { o.WriteLineEnd(); }, "\r\n"},
+      {"line", [](OutputChannel& o) { o.WriteString("a"); o.WriteLineEnd(); o.WriteLineEnd(); },
+       "a\r\n\r\n"},
+  };
+  for (const TextCase& c : cases) {
+    OutputChannel out;
+    out.OpenOutput(Path("t.pov"));
+    c.write(out);
+    out.CloseOutput();
+    out.CheckOutput();
+    EXPECT_EQ(Contents(Path("t.pov")), c.bytes) << c.what;
+  }
+}
+
+TEST_F(OutputChannelTest, BytesPassUnchanged) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  OutputChannel out;
+  out.OpenOutput(Path("b.inc"));
+  out.WriteBytes(all.data(), all.size());
+  out.WriteString(all);
+  out.CloseOutput();
+  EXPECT_EQ(Contents(Path("b.inc")), all + all);
+}
+
+TEST_F(OutputChannelTest, OpeningEmptiesAnExistingFile) {
+  std::ofstream(Path("old.pov")) << "previous contents";
+  OutputChannel out;
+  out.OpenOutput(Path("old.pov"));
+  EXPECT_EQ(SizeOnDisk(Path("old.pov")), 0u) << "emptied before anything is written";
+  out.Abandon();
+  EXPECT_EQ(SizeOnDisk(Path("old.pov")), 0u);
+}
+
+TEST_F(OutputChannelTest, FileModeFollowsTheUmask) {
+  const mode_t old_mask = umask(027);
+  OutputChannel out;
+  out.OpenOutput(Path("m.pov"));
+  out.CloseOutput();
+  umask(old_mask);
+  struct stat st {};
+  ASSERT_EQ(stat(Path("m.pov").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// While the file is open the system holds only whole 128-byte blocks.
+TEST_F(OutputChannelTest, HandsOverWholeBlocksWhileOpen) {
+  struct Case {
+    std::size_t blocks;
+    std::size_t written;
+    std::uintmax_t on_disk;
+  } const cases[] = {{1, 300, 256}, {4, 1000, 512}, {512, 300, 0}, {512, 65546, 65536},
+                     {512, 65535, 0}, {3, 384, 384}};
+  for (const Case& c : cases) {
+    OutputChannel out(c.blocks);
+    out.OpenOutput(Path("w.inc"));
+    const std::string text(c.written, 'w');
+    out.WriteBytes(text.data(), text.size());
+    EXPECT_EQ(SizeOnDisk(Path("w.inc")), c.on_disk) << c.blocks << " blocks, " << c.written;
+    EXPECT_EQ(out.bytes_written(), c.written);
+    out.CloseOutput();
+    EXPECT_EQ(SizeOnDisk(Path("w.inc")), c.written) << "closing hands over the rest";
+  }
+}
+
+TEST_F(OutputChannelTest, StopsKeepFullBlocksOrEverything) {
+  struct Case {
+    std::size_t written;
+    std::uintmax_t after_abandon;
+  } const cases[] = {{0, 0}, {127, 0}, {128, 128}, {300, 256}, {128 * 600 + 5, 128 * 600}};
+  for (std::size_t blocks : {std::size_t{1}, std::size_t{512}}) {
+    for (const Case& c : cases) {
+      const std::string text(c.written, 'a');
+      {
+        OutputChannel out(blocks);
+        out.OpenOutput(Path("a.inc"));
+        out.WriteBytes(text.data(), text.size());
+        out.Abandon();
+        EXPECT_FALSE(out.is_open());
+      }
+      EXPECT_EQ(SizeOnDisk(Path("a.inc")), c.after_abandon) << c.written << " bytes";
+      {
+        OutputChannel out(blocks);
+        out.OpenOutput(Path("f.inc"));
+        out.WriteBytes(text.data(), text.size());
+        out.FlushAndClose();
+      }
+      EXPECT_EQ(SizeOnDisk(Path("f.inc")), c.written) << c.written << " bytes";
+    }
+  }
+}
+
+TEST_F(OutputChannelTest, DestructionAbandonsAnOpenFile) {
+  {
+    OutputChannel out;
+    out.OpenOutput(Path("d.inc"));
+    const std::string text(300, 'd');
+    out.WriteBytes(text.data(), text.size());
+  }
+  EXPECT_EQ(SizeOnDisk(Path("d.inc")), 256u);
+}
+
+TEST_F(OutputChannelTest, OneChannelServesFilesInTurn) {
+  OutputChannel out;
+  out.OpenOutput(Path("s.pov"));
+  out.WriteString("scene");
+  out.CloseOutput();
+  out.OpenOutput(Path("s.inc"));
+  EXPECT_EQ(out.bytes_written(), 0u);
+  out.WriteString("mesh");
+  out.CloseOutput();
+  out.CheckOutput();
+  EXPECT_EQ(Contents(Path("s.pov")), "scene");
+  EXPECT_EQ(Contents(Path("s.inc")), "mesh");
+}
+
+struct CreateFailure {
+  const char* what;
+  const char* name;  // relative to the scratch directory
+  int number;
+};
+
+TEST_F(OutputChannelTest, CreateFailuresBecomeRunTimeErrors) {
+  fs::create_directory(dir_ / "sub");
+  const CreateFailure cases[] = {
+      {"missing directory", "missing/x.pov", kPathNotFound},
+      {"a file used as a directory", "file/x.pov", kPathNotFound},
+      {"name of a directory", "sub", kAccessDenied},
+  };
+  std::ofstream(Path("file")) << "x";
+  for (const CreateFailure& c : cases) {
+    OutputChannel out;
+    out.OpenOutput(Path(c.name));
+    EXPECT_EQ(out.error_status(), c.number) << c.what;
+    try {
+      out.CheckOutput();
+      ADD_FAILURE() << c.what << ": no error thrown";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number(), c.number);
+      EXPECT_EQ(e.location(), 0u);
+      EXPECT_EQ(e.Report(), "Runtime error 00" + std::to_string(c.number) + " at 0000:0000.");
+      EXPECT_NE(std::string(e.what()).find("cannot create " + Path(c.name)), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+TEST_F(OutputChannelTest, ReadOnlyDirectoryIsAccessDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root is not refused by permissions";
+  fs::create_directory(dir_ / "ro");
+  fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+  OutputChannel out;
+  out.OpenOutput(Path("ro/x.pov"));
+  EXPECT_EQ(out.error_status(), kAccessDenied);
+  fs::permissions(dir_ / "ro", fs::perms::owner_all);
+}
+
+TEST_F(OutputChannelTest, TooManyOpenFiles) {
+  const int lowest_free = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(lowest_free, 0);
+  ::close(lowest_free);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  OutputChannel out;
+  out.OpenOutput(Path("x.pov"));
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(out.error_status(), kTooManyOpenFiles);
+}
+
+TEST_F(OutputChannelTest, FullDeviceIsDiskFullAndTheStatusSticks) {
+  OutputChannel out(1);
+  out.OpenOutput("/dev/full");
+  ASSERT_EQ(out.error_status(), 0);
+  const std::string text(300, 'x');
+  out.WriteBytes(text.data(), text.size());
+  EXPECT_EQ(out.error_status(), kDiskFull);
+  EXPECT_THROW(
+      {
+        try {
+          out.CheckOutput();
+        } catch (const RunTimeError& e) {
+          EXPECT_EQ(e.Report(), "Runtime error 101 at 0000:0000.");
+          throw;
+        }
+      },
+      RunTimeError);
+  // Nothing happens once the status is set, not even the next file's creation.
+  const std::uint64_t before = out.bytes_written();
+  out.WriteString("more");
+  out.WriteInteger(5, 3);
+  out.WriteReal(1.0L);
+  out.WriteLineEnd();
+  EXPECT_EQ(out.bytes_written(), before);
+  out.CloseOutput();
+  out.OpenOutput(Path("next.inc"));
+  EXPECT_FALSE(fs::exists(Path("next.inc")));
+  EXPECT_EQ(out.error_status(), kDiskFull);
+}
+
+// A file-size limit makes the system take part of a write and then refuse:
+// the file is cut back to its full blocks and the location is where the
+// refused write began.
+TEST_F(OutputChannelTest, PartialWriteKeepsOnlyFullBlocks) {
+  struct Case {
+    std::size_t blocks;
+    rlim_t limit;
+    const char* report;
+    std::uintmax_t kept;
+  } const cases[] = {
+      {1, 1000, "Runtime error 101 at 0000:03E8.", 896},
+      {512, 70000, "Runtime error 101 at 0001:1170.", 69888},
+  };
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  for (const Case& c : cases) {
+    OutputChannel out(c.blocks);
+    out.OpenOutput(Path("p.inc"));
+    rlimit tight = saved;
+    tight.rlim_cur = c.limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const std::string text(200000, 'p');
+    out.WriteBytes(text.data(), text.size());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(out.error_status(), kDiskFull);
+    try {
+      out.CheckOutput();
+      ADD_FAILURE() << "no error thrown";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.Report(), c.report);
+    }
+    out.Abandon();
+    EXPECT_EQ(SizeOnDisk(Path("p.inc")), c.kept);
+  }
+  std::signal(SIGXFSZ, old_handler);
+}
+
+}  // namespace
+}  // namespace hillcast
