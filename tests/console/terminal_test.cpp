@@ -1,0 +1,275 @@
+// The interactive tool in a real terminal: tmux runs it in a shell, the test
+// types into it and reads the screen back.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "tmux_pane.h"
+
+namespace hillcast::testing {
+namespace {
+
+const std::string kHillcast = (BuildDir() / "hillcast").string();
+const std::string kBatch = (BuildDir() / "hillcast-batch").string();
+// The tool between two records of the terminal's settings; "SAVED=42" tells
+// that the second one is written.
+const std::string kCommandLine = "stty -a > stty.before; " + kHillcast +
+                                 "; echo EXIT=$?; stty -a > stty.after; echo SAVED=$((6*7))";
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Starts the tool and waits until the form waits for the formula.
+void StartTool(const TmuxPane& pane) {
+  pane.Line(kCommandLine);
+  ASSERT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(11, 10) &&
+                                        pane.Screen().find("DONE    %") != std::string::npos; }))
+      << pane.Screen();
+}
+
+void TypeLines(const TmuxPane& pane, std::initializer_list<std::string_view> lines) {
+  for (const std::string_view line : lines) pane.Line(line);
+}
+
+void ExpectTerminalRestored(const TmuxPane& pane) {
+  ASSERT_TRUE(pane.WaitForText("SAVED=42")) << pane.Screen();
+  EXPECT_EQ(FileText(pane.dir() / "stty.before"), FileText(pane.dir() / "stty.after"));
+}
+
+struct Shown {
+  std::string text;
+  int foreground;
+  int background;
+};
+
+int GlyphCount(std::string_view text) {
+  int count = 0;
+  for (const char ch : text) count += (static_cast<unsigned char>(ch) & 0xc0) != 0x80;
+  return count;
+}
+
+void ExpectShown(const TmuxPane& pane, int column, int row, const Shown& shown) {
+  const auto cells = pane.Cells();
+  const int length = GlyphCount(shown.text);
+  EXPECT_EQ(pane.Text(column, row, length), shown.text) << column << "," << row;
+  for (int c = column; c < column + length; ++c) {
+    const PaneCell& cell = cells[row - 1][c - 1];
+    EXPECT_EQ(PcForeground(cell), shown.foreground) << shown.text << " at " << c << "," << row;
+    EXPECT_EQ(PcBackground(cell), shown.background) << shown.text << " at " << c << "," << row;
+  }
+}
+
+TEST(Terminal, TheFormIsDrawnInItsPlacesAndColours) {
+  TmuxPane pane;
+  StartTool(pane);
+  ExpectShown(pane, 32, 2, {"HILLCAST 2.1", 11, 0});
+  EXPECT_EQ(pane.Text(23, 3, 32).size(), 32u);
+  EXPECT_NE(pane.Text(23, 3, 1), " ");
+  EXPECT_NE(pane.Text(54, 3, 1), " ");
+  EXPECT_EQ(pane.Text(55, 3, 1), " ");
+  ExpectShown(pane, 1, 1, {"\u2554\u2550", 3, 0});
+  ExpectShown(pane, 80, 5, {"\u255d", 3, 0});
+  ExpectShown(pane, 1, 6, {"\u2554", 3, 0});
+  ExpectShown(pane, 1, 24, {"\u255a", 3, 0});
+  ExpectShown(pane, 80, 15, {"\u2551", 3, 0});
+  ExpectShown(pane, 3, 10, {"f(x,z)=", 15, 0});
+  ExpectShown(pane, 41, 16, {"Zsteps=", 15, 0});
+  ExpectShown(pane, 3, 18, {"Name  :", 15, 0});
+  ExpectShown(pane, 11, 10, {std::string(68, ' '), 15, 3});
+  ExpectShown(pane, 50, 14, {std::string(29, ' '), 15, 3});
+  ExpectShown(pane, 40, 14, {" ", 3, 0});
+  ExpectShown(pane, 3, 21, {"\u2554\u2550", 3, 0});
+  ExpectShown(pane, 5, 22, {"DONE    %", 15, 0});
+  pane.Press("C-c");
+  EXPECT_EQ(pane.WaitForExitCode(), 255);
+}
+
+// The eight fields of the run that both tools make.
+constexpr std::string_view kFields[] = {"2*sin(x)+z^2", "-1", "-1", "1", "1", "10", "8", "demo"};
+
+TEST(Terminal, AWholeRunEndsWithReadyTheFarewellAndTheKeyLeftForTheShell) {
+  TmuxPane pane;
+  StartTool(pane);
+  for (const std::string_view field : kFields) pane.Line(field);
+  ASSERT_TRUE(pane.WaitForText("Ready! Press any key to exit.")) << pane.Screen();
+  ExpectShown(pane, 5, 22, {"DONE 100%", 15, 0});
+  ExpectShown(pane, 40, 22, {"Ready! Press any key to exit.", 12, 0});
+  pane.Type("q");
+  EXPECT_EQ(pane.WaitForExitCode(), 0) << pane.Screen();
+  ExpectShown(pane, 1, 1, {"Thanx for using HILLCAST. Goodbye...", 7, 0});
+  const auto cells = pane.Cells();
+  EXPECT_FALSE(cells[0][25].blink);
+  for (int column = 27; column <= 36; ++column) EXPECT_TRUE(cells[0][column - 1].blink) << column;
+  EXPECT_EQ(pane.Text(1, 2, 6), "EXIT=0");
+  ExpectTerminalRestored(pane);
+  // The key that ended the wait was left for the shell.
+  EXPECT_TRUE(pane.WaitFor([&] { return pane.Screen().find("$ q") != std::string::npos; }))
+      << pane.Screen();
+  EXPECT_TRUE(std::filesystem::exists(pane.dir() / "demo.pov"));
+  EXPECT_TRUE(std::filesystem::exists(pane.dir() / "demo.inc"));
+}
+
+TEST(Terminal, TheFilesAreThoseOfTheBatchTool) {
+  TmuxPane pane;
+  std::filesystem::create_directory(pane.dir() / "batch");
+  std::string batch = "cd " + Quoted((pane.dir() / "batch").string()) + " && " + kBatch + " --quiet";
+  const char* options[] = {"--formula", "--x1", "--z1", "--x2", "--z2", "--xsteps", "--zsteps", "--name"};
+  for (std::size_t i = 0; i < std::size(kFields); ++i) {
+    batch += std::string(" ") + options[i] + " " + Quoted(kFields[i]);
+  }
+  if (std::system((batch + " > /dev/null 2>&1").c_str()) != 0 ||
+      !std::filesystem::exists(pane.dir() / "batch" / "demo.inc")) {
+    GTEST_SKIP() << "hillcast-batch does not write the files yet";
+  }
+  StartTool(pane);
+  for (const std::string_view field : kFields) pane.Line(field);
+  ASSERT_TRUE(pane.WaitForText("Ready!")) << pane.Screen();
+  pane.Press("Enter");
+  ASSERT_EQ(pane.WaitForExitCode(), 0);
+  for (const char* file : {"demo.pov", "demo.inc"}) {
+    EXPECT_EQ(FileText(pane.dir() / file), FileText(pane.dir() / "batch" / file)) << file;
+  }
+}
+
+struct EdgeCase {
+  const char* name;
+  PaneOptions options;
+  std::function<void(const TmuxPane&)> run;
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.name; }
+
+const EdgeCase kEdgeCases[] = {
+    {"EnterAloneWaitsAtTheSamePlace", {}, [](const TmuxPane& pane) {
+       StartTool(pane);
+       pane.Press("Enter");
+       pane.Press("Enter");
+       pane.Type("x");
+       EXPECT_TRUE(pane.WaitFor([&] { return pane.Text(11, 10, 1) == "x"; })) << pane.Screen();
+       EXPECT_EQ(pane.Cursor(), std::make_pair(12, 10));
+       EXPECT_EQ(pane.Text(1, 11, 3), "\u2551  ");
+     }},
+    {"AnUnreadableNumberBlanksOnlyTheStripe", {}, [](const TmuxPane& pane) {
+       StartTool(pane);
+       TypeLines(pane, {"x", "1.5x" + std::string(40, '7')});
+       EXPECT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(11, 12) &&
+                                             pane.Text(11, 12, 1) == " "; }))
+           << pane.Screen();
+       ExpectShown(pane, 11, 12, {std::string(29, ' '), 15, 3});
+       EXPECT_EQ(pane.Text(40, 12, 15), std::string(15, '7'));
+     }},
+    {"ATrailingBlankMakesANumberUnreadable", {}, [](const TmuxPane& pane) {
+       StartTool(pane);
+       TypeLines(pane, {"x", "1.5 "});
+       EXPECT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(11, 12) &&
+                                             pane.Text(11, 12, 3) == "   "; }))
+           << pane.Screen();
+       pane.Line("1.5");
+       EXPECT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(50, 12); }));
+     }},
+    {"DollarTenGivesSixteenCellsAndTheNameIsCut", {}, [](const TmuxPane& pane) {
+       StartTool(pane);
+       TypeLines(pane, {"x*z", "0", "0", "1", "1", "$10", "1", "scene.pov"});
+       ASSERT_TRUE(pane.WaitForText("Ready!")) << pane.Screen();
+       pane.Type("q");
+       ASSERT_EQ(pane.WaitForExitCode(), 0);
+       const std::string mesh = FileText(pane.dir() / "scene.inc");
+       std::size_t triangles = 0;
+       for (std::size_t at = mesh.find("smooth_triangle"); at != std::string::npos;
+            at = mesh.find("smooth_triangle", at + 1)) {
+         ++triangles;
+       }
+       EXPECT_EQ(triangles, 4u * 16u);
+       EXPECT_TRUE(std::filesystem::exists(pane.dir() / "scene.pov"));
+     }},
+    {"The127thKeyIsIgnored", {}, [](const TmuxPane& pane) {
+       StartTool(pane);
+       pane.Type(std::string(125, 'a') + "bcde");
+       EXPECT_TRUE(pane.WaitFor([&] { return pane.Text(56, 11, 1) == "b"; })) << pane.Screen();
+       EXPECT_EQ(pane.Text(57, 11, 3), "   ");
+       EXPECT_EQ(pane.Cursor(), std::make_pair(57, 11));
+     }},
+    {"CtrlCEndsWith255AndRestoresTheTerminal", {}, [](const TmuxPane& pane) {
+       StartTool(pane);
+       pane.Type("2*x");
+       ASSERT_TRUE(pane.WaitFor([&] { return pane.Text(11, 10, 3) == "2*x"; }));
+       pane.Press("C-c");
+       EXPECT_EQ(pane.WaitForExitCode(), 255);
+       EXPECT_EQ(pane.Text(14, 10, 2), "^C");
+       EXPECT_EQ(pane.Text(1, 11, 6), "EXIT=2");
+       ExpectTerminalRestored(pane);
+     }},
+    {"TerminationRestoresTheTerminal", {}, [](const TmuxPane& pane) {
+       StartTool(pane);
+       const int pid = pane.ChildPid();
+       ASSERT_GT(pid, 0);
+       kill(pid, SIGTERM);
+       EXPECT_EQ(pane.WaitForExitCode(), 128 + SIGTERM);
+       ExpectTerminalRestored(pane);
+     }},
+    {"ARunTimeErrorIsReportedAfterTheConsoleIsClosed", {}, [](const TmuxPane& pane) {
+       std::filesystem::create_directory(pane.dir() / "demo.pov");  // cannot be created as a file
+       StartTool(pane);
+       TypeLines(pane, {"x", "0", "0", "1", "1", "2", "2", "demo"});
+       const int code = pane.WaitForExitCode();
+       const std::string screen = pane.Screen();
+       const std::size_t report = screen.find("Runtime error ");
+       ASSERT_NE(report, std::string::npos) << screen;
+       EXPECT_EQ(code, std::stoi(screen.substr(report + 14, 3)));
+       EXPECT_NE(code, 0);
+       EXPECT_NE(screen.find(" at ", report), std::string::npos);
+       ExpectTerminalRestored(pane);
+     }},
+    {"AFormulaWithoutValueEndsTheRunWithItsMessage", {}, [](const TmuxPane& pane) {
+       StartTool(pane);
+       TypeLines(pane, {"1/x", "-1", "-1", "1", "1", "2", "2", "demo"});
+       EXPECT_EQ(pane.WaitForExitCode(), 200);
+       EXPECT_TRUE(pane.WaitForText("division by zero")) << pane.Screen();
+       ExpectTerminalRestored(pane);
+     }},
+    {"ARefusedFormulaShowsItsMessage", {}, [](const TmuxPane& pane) {
+       StartTool(pane);
+       pane.Line("2+*x");
+       EXPECT_TRUE(pane.WaitForText("column 3: ")) << pane.Screen();
+       EXPECT_EQ(pane.Text(3, 20, 10), "column 3: ");
+       EXPECT_EQ(pane.Cursor(), std::make_pair(11, 10));
+       ExpectShown(pane, 11, 10, {std::string(68, ' '), 15, 3});
+     }},
+    {"ASmallTerminalIsRefusedBeforeAnythingIsDrawn", {60, 20, "C.UTF-8"}, [](const TmuxPane& pane) {
+       pane.Line(kCommandLine);
+       const int code = pane.WaitForExitCode();
+       EXPECT_NE(code, 0);
+       EXPECT_NE(code, -1);
+       const std::string screen = pane.Screen();
+       EXPECT_NE(screen.find("80 x 25"), std::string::npos) << screen;
+       EXPECT_NE(screen.find("60 x 20"), std::string::npos) << screen;
+       EXPECT_EQ(screen.find("HILLCAST 2.1"), std::string::npos) << screen;
+     }},
+    {"FramesAreAsciiWithoutUtf8", {80, 25, "C"}, [](const TmuxPane& pane) {
+       StartTool(pane);
+       EXPECT_EQ(pane.Text(1, 1, 3), "+--");
+       EXPECT_EQ(pane.Text(1, 2, 1), "|");
+       EXPECT_EQ(pane.Text(80, 24, 1), "+");
+     }},
+};
+
+class TerminalEdgeCase : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(TerminalEdgeCase, Holds) {
+  TmuxPane pane(GetParam().options);
+  GetParam().run(pane);
+  if (HasFailure()) ADD_FAILURE() << "screen:\n" << pane.Screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tool, TerminalEdgeCase, ::testing::ValuesIn(kEdgeCases),
+                         [](const ::testing::TestParamInfo<EdgeCase>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace hillcast::testing
