@@ -1,0 +1,40 @@
+#!/bin/bash
+# The batch tool's options, as --help prints them, are exactly those that the
+# manual page and the README list, in the same order; and every exit status
+# that --help names is explained in the manual page.
+#
+#   option_lists_test.sh HILLCAST_BATCH MAN_PAGE README
+set -u
+. "$(dirname "$0")/common.sh"
+
+batch=$1 page=$2 readme=$3
+
+help=$("$batch" --help) || fail "--help exits with $?"
+
+# "  --name NAME   help text" -> "--name NAME"
+from_help=$(printf '%s\n' "$help" | sed -n 's/^  \(--[a-z0-9-]*\( [A-Z]\{1,\}\)\{0,1\}\).*/\1/p')
+# ".TP" followed by "\fB\-\-name\fR \fINAME\fR" -> "--name NAME"
+from_page=$(sed -n '/^\.TP$/{n;s/\\fB\\-\\-\([a-z0-9\\-]*\)\\fR\( \\fI\([A-Z]*\)\\fR\)\{0,1\}$/--\1 \3/p;}' "$page" |
+            sed 's/\\-/-/g; s/ $//')
+# "| `--name NAME` | ..." in the README's option table -> "--name NAME"
+from_readme=$(sed -n 's/^| `\(--[a-z0-9-]*\( [A-Z]\{1,\}\)\{0,1\}\)` |.*/\1/p' "$readme")
+
+[ -n "$from_help" ] || fail "no options found in --help"
+for source in page readme; do
+  eval "list=\$from_$source"
+  if [ "$list" != "$from_help" ]; then
+    fail "the $source lists other options than --help:"
+    diff <(printf '%s\n' "$from_help") <(printf '%s\n' "$list") | sed 's/^/    /' >&2
+  fi
+done
+
+# "Exit status: 0 done; 2 refused input; 3, 4, 5, 101 ..." -> every number
+codes=$(printf '%s\n' "$help" | sed -n '/^Exit status:/,/^$/p' | grep -o '\b[0-9]\{1,3\}\b' | sort -u)
+[ -n "$codes" ] || fail "--help names no exit status"
+exit_section=$(sed -n '/^\.SH "\{0,1\}EXIT STATUS/,/^\.SH /p' "$page")
+for code in $codes; do
+  printf '%s\n' "$exit_section" | grep -q "^\.B\(R\)\{0,1\} .*\b$code\b" ||
+    fail "exit status $code (in --help) is not explained in the manual page"
+done
+
+finish
