@@ -33,17 +33,15 @@ void RunJobWithProgress(Console& console) {
   RunJob(params, options, progress);
 }
 
+// Ctrl+C empties the keyboard buffer and says "^C"; a terminating signal
+// ends the tool quietly and is raised again once the terminal is restored.
 SessionEnd EndAfterBreak(Console& console, int signal_number) {
+  if (signal_number != SIGINT) return SessionEnd{kBreakExitCode, {}, {}, signal_number};
   console.FlushInput();
-  SessionEnd end{kBreakExitCode, {}, {}, 0};
-  if (signal_number == SIGINT) {
-    console.Write("^C");
-    console.WriteLineEnd();
-    console.Present();
-  } else {
-    end.signal_number = signal_number;
-  }
-  return end;
+  console.Write("^C");
+  console.WriteLineEnd();
+  console.Present();
+  return SessionEnd{kBreakExitCode, {}, {}, 0};
 }
 
 }  // namespace
