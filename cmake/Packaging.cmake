@@ -70,23 +70,24 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # hillcast_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "HILLCAST developers <dev@hillcast.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The body only: CPack puts CPACK_PACKAGE_DESCRIPTION_SUMMARY in front of it
+# as the synopsis line and indents the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "turn a formula y = f(x,z) into a 3-D surface for POV-Ray
- HILLCAST samples a formula such as 2*sin(x)+z^2 over a rectangular grid and
- writes two POV-Ray files: NAME.inc, the surface as a union of smooth
- triangles, and NAME.pov, a ready-to-render scene with a camera and a light.
- .
- hillcast is an interactive text-mode form; hillcast-batch does the same job
- from the command line.")
+    "HILLCAST samples a formula such as 2*sin(x)+z^2 over a rectangular grid and
+writes two POV-Ray files: NAME.inc, the surface as a union of smooth
+triangles, and NAME.pov, a ready-to-render scene with a camera and a light.
+
+hillcast is an interactive text-mode form; hillcast-batch does the same job
+from the command line.")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "povray")
 
-# The interactive tool needs the ncurses runtime; dpkg-shlibdeps adds libc6,
-# libstdc++6 and libgcc-s1 with the versions the binaries were linked
-# against. Without dpkg-shlibdeps (no dpkg-dev) those are declared by hand.
+# dpkg-shlibdeps (dpkg-dev) derives the dependencies from the binaries, with
+# the versions they were linked against: libc6, libstdc++6, libgcc-s1 and the
+# ncurses runtime of the interactive tool (libncursesw6, libtinfo6). Without
+# it they are declared by hand.
 find_program(HILLCAST_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(HILLCAST_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libncursesw6, libtinfo6")
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libncursesw6, libtinfo6, libc6, libstdc++6, libgcc-s1")
