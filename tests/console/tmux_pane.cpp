@@ -4,10 +4,10 @@
 
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -192,15 +192,24 @@ bool TmuxPane::WaitForText(std::string_view text, std::chrono::milliseconds time
   return WaitFor([&] { return Screen().find(text) != std::string::npos; }, timeout);
 }
 
+namespace {
+
+// The number after the first "EXIT=" that a digit follows, or -1.
+int ExitCodeOn(const std::string& screen) {
+  for (std::size_t at = screen.find("EXIT="); at != std::string::npos; at = screen.find("EXIT=", at + 1)) {
+    if (at + 5 < screen.size() && std::isdigit(static_cast<unsigned char>(screen[at + 5]))) {
+      return std::atoi(screen.c_str() + at + 5);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
 int TmuxPane::WaitForExitCode() const {
-  const std::regex exit_line("EXIT=([0-9]+)");
-  std::smatch match;
-  std::string screen;
-  const bool ended = WaitFor([&] {
-    screen = Screen();
-    return std::regex_search(screen, match, exit_line);
-  });
-  return ended ? std::stoi(match[1].str()) : -1;
+  int code = -1;
+  WaitFor([&] { return (code = ExitCodeOn(Screen())) >= 0; });
+  return code;
 }
 
 }  // namespace hillcast::testing
