@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -94,8 +93,6 @@ int PcColour(int terminal_colour, int fallback) {
   return (terminal_colour & 8) + kPcColours[terminal_colour & 7];
 }
 
-std::atomic<int> pane_count{0};
-
 }  // namespace
 
 int PcForeground(const PaneCell& cell) {
@@ -117,8 +114,8 @@ std::filesystem::path BuildDir() {
 }
 
 TmuxPane::TmuxPane(const PaneOptions& options)
-    : socket_("hillcast-test-" + std::to_string(getpid()) + "-" + std::to_string(pane_count++)),
-      dir_(MakeTempDir()),
+    : dir_(MakeTempDir()),
+      socket_("hillcast-test-" + std::to_string(getpid()) + "-" + dir_.filename().string()),
       columns_(options.columns) {
   const std::string shell = "env -i HOME=" + dir_.string() + " PATH=/usr/bin:/bin TERM=tmux-256color LANG=" +
                             options.lang + " PS1='$ ' bash --norc --noprofile";

@@ -63,8 +63,8 @@ class TmuxPane {
  private:
   std::string Tmux(const std::string& arguments) const;
 
-  std::string socket_;
   std::filesystem::path dir_;
+  std::string socket_;  // a tmux server of its own, named after the directory
   int columns_;
 };
 
