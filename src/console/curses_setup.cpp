@@ -72,23 +72,27 @@ void SetKeyboardMode() {
 constexpr short kCursesColours[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                      COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// Sixteen colours: pairs 1 to 128. Eight colours: pairs 0 to 63, where pair
+// 0, which cannot be set, is made black on black by assume_default_colors.
 short PairOf(ColourMode colours, int foreground, int background) {
-  const int fore = colours == ColourMode::kSixteen ? foreground : foreground & 7;
-  return static_cast<short>(1 + fore * 8 + background);
+  if (colours == ColourMode::kSixteen) return static_cast<short>(1 + foreground * 8 + background);
+  return static_cast<short>((foreground & 7) * 8 + background);
 }
 
 ColourMode SetUpColours() {
   if (!has_colors() || start_color() == ERR) return ColourMode::kNone;
   const ColourMode colours =
       COLORS >= 16 && COLOR_PAIRS > 128 ? ColourMode::kSixteen
-      : COLOR_PAIRS > 64                 ? ColourMode::kEight
+      : COLOR_PAIRS >= 64                ? ColourMode::kEight
                                          : ColourMode::kNone;
   if (colours == ColourMode::kNone) return colours;
+  if (colours == ColourMode::kEight) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
   const int foregrounds = colours == ColourMode::kSixteen ? 16 : 8;
   for (int fore = 0; fore < foregrounds; ++fore) {
     for (int back = 0; back < 8; ++back) {
+      const short pair = PairOf(colours, fore, back);
       const short curses_fore = static_cast<short>(kCursesColours[fore & 7] + (fore & 8));
-      init_pair(PairOf(colours, fore, back), curses_fore, kCursesColours[back]);
+      if (pair != 0) init_pair(pair, curses_fore, kCursesColours[back]);
     }
   }
   return colours;

@@ -66,9 +66,7 @@ void ExpectShown(const TmuxPane& pane, int column, int row, const Shown& shown) 
   }
 }
 
-TEST(Terminal, TheFormIsDrawnInItsPlacesAndColours) {
-  TmuxPane pane;
-  StartTool(pane);
+void ExpectForm(const TmuxPane& pane) {
   ExpectShown(pane, 32, 2, {"HILLCAST 2.1", 11, 0});
   EXPECT_EQ(pane.Text(23, 3, 32).size(), 32u);
   EXPECT_NE(pane.Text(23, 3, 1), " ");
@@ -87,8 +85,19 @@ TEST(Terminal, TheFormIsDrawnInItsPlacesAndColours) {
   ExpectShown(pane, 40, 14, {" ", 3, 0});
   ExpectShown(pane, 3, 21, {"\u2554\u2550", 3, 0});
   ExpectShown(pane, 5, 22, {"DONE    %", 15, 0});
-  pane.Press("C-c");
-  EXPECT_EQ(pane.WaitForExitCode(), 255);
+}
+
+TEST(Terminal, TheFormIsDrawnInItsPlacesAndColours) {
+  // With 256 colours the bright ones are colours of their own; with 8 they
+  // are bold.
+  for (const char* term : {"tmux-256color", "screen"}) {
+    SCOPED_TRACE(term);
+    TmuxPane pane(PaneOptions{80, 25, "C.UTF-8", term});
+    StartTool(pane);
+    ExpectForm(pane);
+    pane.Press("C-c");
+    EXPECT_EQ(pane.WaitForExitCode(), 255);
+  }
 }
 
 // The eight fields of the run that both tools make.
@@ -242,7 +251,7 @@ const EdgeCase kEdgeCases[] = {
        EXPECT_EQ(pane.Cursor(), std::make_pair(11, 10));
        ExpectShown(pane, 11, 10, {std::string(68, ' '), 15, 3});
      }},
-    {"ASmallTerminalIsRefusedBeforeAnythingIsDrawn", {60, 20, "C.UTF-8"}, [](const TmuxPane& pane) {
+    {"ASmallTerminalIsRefusedBeforeAnythingIsDrawn", {60, 20, "C.UTF-8", "tmux-256color"}, [](const TmuxPane& pane) {
        pane.Line(kCommandLine);
        const int code = pane.WaitForExitCode();
        EXPECT_NE(code, 0);
@@ -252,7 +261,7 @@ const EdgeCase kEdgeCases[] = {
        EXPECT_NE(screen.find("60 x 20"), std::string::npos) << screen;
        EXPECT_EQ(screen.find("HILLCAST 2.1"), std::string::npos) << screen;
      }},
-    {"FramesAreAsciiWithoutUtf8", {80, 25, "C"}, [](const TmuxPane& pane) {
+    {"FramesAreAsciiWithoutUtf8", {80, 25, "C", "tmux-256color"}, [](const TmuxPane& pane) {
        StartTool(pane);
        EXPECT_EQ(pane.Text(1, 1, 3), "+--");
        EXPECT_EQ(pane.Text(1, 2, 1), "|");

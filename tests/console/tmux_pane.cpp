@@ -117,8 +117,8 @@ TmuxPane::TmuxPane(const PaneOptions& options)
     : dir_(MakeTempDir()),
       socket_("hillcast-test-" + std::to_string(getpid()) + "-" + dir_.filename().string()),
       columns_(options.columns) {
-  const std::string shell = "env -i HOME=" + dir_.string() + " PATH=/usr/bin:/bin TERM=tmux-256color LANG=" +
-                            options.lang + " PS1='$ ' bash --norc --noprofile";
+  const std::string shell = "env -i HOME=" + dir_.string() + " PATH=/usr/bin:/bin TERM=" + options.term +
+                            " LANG=" + options.lang + " PS1='$ ' bash --norc --noprofile";
   Tmux("new-session -d -x " + std::to_string(options.columns) + " -y " + std::to_string(options.rows) +
        " -c " + Quoted(dir_.string()) + " " + Quoted(shell));
   if (!WaitForText("$ ")) throw std::runtime_error("the shell in tmux did not start");

@@ -27,6 +27,7 @@ struct PaneOptions {
   int columns = 80;
   int rows = 25;
   std::string lang = "C.UTF-8";
+  std::string term = "tmux-256color";
 };
 
 class TmuxPane {
