@@ -46,6 +46,8 @@ DerivedQuantities DeriveQuantities(const RunParameters& p) {
 
 namespace {
 
+constexpr std::size_t kJobBufferBlocks = 8192;  // 1 MiB
+
 // Bounds the walk along an axis generously: rounding may add or drop a cell,
 // never double the count.
 long MaxCells(int steps) { return 2L * steps + 16; }
@@ -142,7 +144,9 @@ JobSummary RunJob(const RunParameters& params, const JobOptions& options, Progre
   JobSummary summary;
   summary.scene_file = p.SceneName + ".pov";
   summary.mesh_file = p.SceneName + ".inc";
-  OutputChannel out;
+  // Large blocks, handed over while the next fills: the sweep waits for the
+  // disk, not for the system calls.
+  OutputChannel out(kJobBufferBlocks);
 
   out.OpenOutput(summary.scene_file);
   out.CheckOutput();
@@ -162,6 +166,7 @@ JobSummary RunJob(const RunParameters& params, const JobOptions& options, Progre
   out.CloseOutput();
   out.CheckOutput();
 
+  out.WriteInBackground();
   out.OpenOutput(summary.mesh_file);
   out.CheckOutput();
   WriteMeshHeader(out, p.Formula, p.SceneName);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "output/real_text.h"
@@ -88,7 +89,7 @@ int NormalScale(const Vector3& n, int decimals) {
 std::size_t AppendReal(Extended v, int decimals, char* out) { return FormatReal(v, decimals, out); }
 
 std::size_t AppendText(std::string_view s, char* out) {
-  for (std::size_t i = 0; i < s.size(); ++i) out[i] = s[i];
+  std::memcpy(out, s.data(), s.size());
   return s.size();
 }
 
@@ -120,15 +121,16 @@ std::size_t FormatPointText(const Vector3& vertex, const Vector3& normal, int de
                                      decimals, out + normal_start);
 }
 
-void AppendTriangleRecord(std::string& text, std::string_view a, std::string_view b,
-                          std::string_view c) {
-  text += "\tsmooth_triangle\r\n\t{\r\n\t\t";
-  text += a;
-  text += ",\r\n\t\t";
-  text += b;
-  text += ",\r\n\t\t";
-  text += c;
-  text += "\r\n\t}\r\n";
+std::size_t WriteTriangleRecord(char* out, std::string_view a, std::string_view b,
+                                std::string_view c) noexcept {
+  std::size_t n = AppendText("\tsmooth_triangle\r\n\t{\r\n\t\t", out);
+  n += AppendText(a, out + n);
+  n += AppendText(",\r\n\t\t", out + n);
+  n += AppendText(b, out + n);
+  n += AppendText(",\r\n\t\t", out + n);
+  n += AppendText(c, out + n);
+  n += AppendText("\r\n\t}\r\n", out + n);
+  return n;
 }
 
 }  // namespace hillcast

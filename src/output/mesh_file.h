@@ -25,9 +25,10 @@ inline constexpr std::size_t kPointTextCapacity = 6 * 64 + 16;
 std::size_t FormatPointText(const Vector3& vertex, const Vector3& normal, int decimals,
                             char* out) noexcept;
 
-// Appends one smooth_triangle record whose three corners have the given
-// point texts.
-void AppendTriangleRecord(std::string& text, std::string_view a, std::string_view b,
-                          std::string_view c);
+// Writes one smooth_triangle record whose three corners have the given point
+// texts into out, which must hold kTriangleRecordCapacity; returns its length.
+inline constexpr std::size_t kTriangleRecordCapacity = 3 * kPointTextCapacity + 64;
+std::size_t WriteTriangleRecord(char* out, std::string_view a, std::string_view b,
+                                std::string_view c) noexcept;
 
 }  // namespace hillcast

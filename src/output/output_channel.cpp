@@ -71,7 +71,14 @@ void OutputChannel::WriteLineEnd() { Append("\r\n", 2); }
 
 void OutputChannel::WriteBytes(const char* data, std::size_t size) { Append(data, size); }
 
+void OutputChannel::WriteInBackground() {
+  if (background_) return;
+  background_ = std::make_unique<BackgroundWriter>();
+  spare_.resize(buffer_.size());
+}
+
 void OutputChannel::CloseOutput() {
+  FinishPending();
   if (error_ != 0 || fd_ < 0) return;
   HandOver(used_);
   if (error_ != 0) return;  // the file stays open, as after any failure
@@ -83,6 +90,7 @@ void OutputChannel::CheckOutput() {
 }
 
 void OutputChannel::Abandon() noexcept {
+  FinishPending();
   if (fd_ < 0) return;
   if (error_ == 0) HandOver(used_ - used_ % kOutputBlock);
   used_ = 0;
@@ -90,6 +98,7 @@ void OutputChannel::Abandon() noexcept {
 }
 
 void OutputChannel::FlushAndClose() noexcept {
+  FinishPending();
   if (fd_ < 0) return;
   if (error_ == 0) HandOver(used_);
   used_ = 0;
@@ -103,8 +112,35 @@ void OutputChannel::Append(const char* data, std::size_t size) {
     used_ += n;
     data += n;
     size -= n;
-    if (used_ == buffer_.size()) HandOver(used_);
+    if (used_ == buffer_.size()) HandOverFullBuffer();
   }
+}
+
+void OutputChannel::HandOverFullBuffer() noexcept {
+  if (!background_) {
+    HandOver(used_);
+    return;
+  }
+  FinishPending();
+  if (error_ != 0) return;
+  buffer_.swap(spare_);
+  pending_ = used_;
+  used_ = 0;
+  background_->Start(fd_, spare_.data(), pending_);
+}
+
+void OutputChannel::FinishPending() noexcept {
+  if (pending_ == 0) return;
+  const BackgroundWriter::Result r = background_->Wait();
+  const std::size_t size = pending_;
+  pending_ = 0;
+  if (r.error == 0) {
+    handed_ += size;
+    return;
+  }
+  Fail(RunTimeErrorFromErrno(r.error), handed_ + r.done, "cannot write", r.error);
+  KeepFullBlocks(handed_ + r.done);
+  used_ = 0;
 }
 
 void OutputChannel::AppendSpaces(int count) {

@@ -3,11 +3,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/real6.h"
+#include "output/background_writer.h"
 #include "output/runtime_error.h"
 
 namespace hillcast {
@@ -42,11 +44,15 @@ class OutputChannel {
   bool is_open() const noexcept { return fd_ >= 0; }
   const std::string& name() const noexcept { return name_; }
   // Bytes appended to the current file so far (handed over or buffered).
-  std::uint64_t bytes_written() const noexcept { return handed_ + used_; }
+  std::uint64_t bytes_written() const noexcept { return handed_ + pending_ + used_; }
 
   // Abnormal stop: hands over only the full 128-byte blocks among the buffered
   // bytes, drops the rest, and releases the file without writing more.
   void Abandon() noexcept;
+  // From now on, a full buffer is handed over on a thread of its own while
+  // the next one fills. Nothing observable changes: a failure is reported
+  // one buffer later, and a stop still leaves exactly the full blocks.
+  void WriteInBackground();
   // Controlled stop that keeps everything: hands over every buffered byte and
   // closes the file.
   void FlushAndClose() noexcept;
@@ -55,6 +61,8 @@ class OutputChannel {
   void Append(const char* data, std::size_t size);
   void AppendSpaces(int count);
   void HandOver(std::size_t size) noexcept;  // writes the first size buffered bytes
+  void HandOverFullBuffer() noexcept;
+  void FinishPending() noexcept;             // waits for the background write
   void KeepFullBlocks(std::uint64_t file_size) noexcept;
   void Fail(int number, std::uint64_t location, const char* action, int err) noexcept;
   void Release() noexcept;  // closes the handle, reporting a failure
@@ -67,6 +75,9 @@ class OutputChannel {
   std::uint64_t handed_ = 0;  // bytes the system has taken
   std::vector<char> buffer_;  // fixed size: buffer_blocks x 128
   std::size_t used_ = 0;
+  std::unique_ptr<BackgroundWriter> background_;
+  std::vector<char> spare_;    // the buffer being written in the background
+  std::size_t pending_ = 0;    // its size, 0 when none is under way
 };
 
 }  // namespace hillcast

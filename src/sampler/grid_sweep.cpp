@@ -29,16 +29,15 @@ struct BandRow {
 SampleFailure CellFailure(const BandRow& row, int c) {
   const PointRow* rows[5] = {&row.low, &row.low, &row.high, &row.high, &row.centres};
   const int cols[5] = {c, c + 1, c, c + 1, c};
-  for (int i = 0; i < 5; ++i) {
-    if (rows[i]->height[cols[i]]) return rows[i]->height[cols[i]];
-  }
-  for (int i = 0; i < 5; ++i) {
-    if (rows[i]->normal[cols[i]]) return rows[i]->normal[cols[i]];
+  for (bool of_height : {true, false}) {
+    for (int i = 0; i < 5; ++i) {
+      if (const SampleFailure f = rows[i]->FailureOf(cols[i], of_height)) return f;
+    }
   }
   return {};
 }
 
-constexpr int kRingDepth = 4;  // rows a band may run ahead of the writer
+constexpr int kRingDepth = 3;  // rows a band may run ahead of the writer
 
 // A band of columns, sampled row by row on its own thread.
 class Band {
@@ -95,7 +94,9 @@ class Band {
       SamplePoints(s_, centre_x, width, s_.zs->centres[r], &row.centres);
       previous = row.high;
       row.stop_at = -1;
-      for (int c = 0; c < width; ++c) {
+      const bool any_failure =
+          !row.low.failures.empty() || !row.high.failures.empty() || !row.centres.failures.empty();
+      for (int c = 0; any_failure && c < width; ++c) {
         row.failure = CellFailure(row, c);
         if (row.failure) {
           row.stop_at = c;
@@ -127,16 +128,16 @@ class CellText {
   std::string_view Build(const BandRow& row, int c) {
     const std::string_view p[5] = {row.low.Text(c), row.low.Text(c + 1), row.high.Text(c),
                                    row.high.Text(c + 1), row.centres.Text(c)};
-    text_.clear();
-    AppendTriangleRecord(text_, p[0], p[1], p[4]);
-    AppendTriangleRecord(text_, p[1], p[3], p[4]);
-    AppendTriangleRecord(text_, p[3], p[2], p[4]);
-    AppendTriangleRecord(text_, p[2], p[0], p[4]);
-    return text_;
+    std::size_t n = 0;
+    n += WriteTriangleRecord(text_ + n, p[0], p[1], p[4]);
+    n += WriteTriangleRecord(text_ + n, p[1], p[3], p[4]);
+    n += WriteTriangleRecord(text_ + n, p[3], p[2], p[4]);
+    n += WriteTriangleRecord(text_ + n, p[2], p[0], p[4]);
+    return {text_, n};
   }
 
  private:
-  std::string text_;
+  char text_[4 * kTriangleRecordCapacity];
 };
 
 unsigned ThreadCount(unsigned requested) {

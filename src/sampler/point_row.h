@@ -10,12 +10,26 @@
 namespace hillcast {
 
 struct PointRow {
-  std::string text;                   // the point texts, one after another
-  std::vector<std::uint32_t> ends;    // where the text of point i ends
-  std::vector<SampleFailure> height;  // failure of the sample's own height
-  std::vector<SampleFailure> normal;  // failure of its normal
+  // A point without value, by index: failures are rare, so they are listed
+  // apart instead of taking room beside every point.
+  struct Failure {
+    int index;
+    bool of_height;  // the sample's own height, else its normal
+    SampleFailure failure;
+  };
+
+  std::string text;                  // the point texts, one after another
+  std::vector<std::uint32_t> ends;   // where the text of point i ends
+  std::vector<Failure> failures;     // in increasing index
 
   int size() const noexcept { return static_cast<int>(ends.size()); }
+  // The failure of point i's height (of_height) or normal; none if it has a value.
+  SampleFailure FailureOf(int i, bool of_height) const noexcept {
+    for (const Failure& f : failures) {
+      if (f.index == i && f.of_height == of_height) return f.failure;
+    }
+    return {};
+  }
   std::string_view Text(int i) const noexcept {
     const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];
     return std::string_view(text).substr(begin, ends[i] - begin);
