@@ -305,5 +305,63 @@ TEST_F(OutputChannelTest, PartialWriteKeepsOnlyFullBlocks) {
   std::signal(SIGXFSZ, old_handler);
 }
 
+// Writing in the background changes when a failure is seen, never what ends
+// up on disk: the same stops leave the same bytes, and a refused write is
+// reported with the same location once the channel waits for it.
+TEST_F(OutputChannelTest, BackgroundWritesLeaveTheSameFiles) {
+  struct Case {
+    std::size_t written;
+    std::uintmax_t after_abandon;
+  } const cases[] = {{0, 0}, {300, 256}, {128 * 600 + 5, 128 * 600}, {1 << 20, 1 << 20}};
+  for (std::size_t blocks : {std::size_t{1}, std::size_t{3}, std::size_t{512}}) {
+    for (const Case& c : cases) {
+      const std::string text(c.written, 'b');
+      {
+        OutputChannel out(blocks);
+        out.WriteInBackground();
+        out.OpenOutput(Path("a.inc"));
+        for (std::size_t i = 0; i < text.size(); i += 100) {
+          out.WriteBytes(text.data() + i, std::min<std::size_t>(100, text.size() - i));
+        }
+        EXPECT_EQ(out.bytes_written(), c.written);
+      }
+      EXPECT_EQ(SizeOnDisk(Path("a.inc")), c.after_abandon) << blocks << " blocks, " << c.written;
+      OutputChannel out(blocks);
+      out.WriteInBackground();
+      out.OpenOutput(Path("c.inc"));
+      out.WriteBytes(text.data(), text.size());
+      out.CloseOutput();
+      EXPECT_EQ(Contents(Path("c.inc")), text);
+    }
+  }
+}
+
+TEST_F(OutputChannelTest, BackgroundWriteFailureIsReportedWhereItHappened) {
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  {
+    OutputChannel out(512);
+    out.WriteInBackground();
+    out.OpenOutput(Path("p.inc"));
+    rlimit tight = saved;
+    tight.rlim_cur = 70000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const std::string text(200000, 'p');
+    out.WriteBytes(text.data(), text.size());
+    out.CloseOutput();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(out.error_status(), kDiskFull);
+    try {
+      out.CheckOutput();
+      ADD_FAILURE() << "no error thrown";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.Report(), "Runtime error 101 at 0001:1170.");
+    }
+  }
+  EXPECT_EQ(SizeOnDisk(Path("p.inc")), 69888u);
+  std::signal(SIGXFSZ, old_handler);
+}
+
 }  // namespace
 }  // namespace hillcast
