@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -69,6 +70,8 @@ int Run(const BatchRequest& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit must fail the write (a run-time error), not kill the tool.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const BatchParse parse = ParseBatchArguments(args);
   if (!parse.request) {

@@ -139,6 +139,69 @@ TEST(BatchTool, OutputFailuresAreRunTimeErrors) {
   EXPECT_FALSE(std::filesystem::exists("d.inc"));
 }
 
+// Where the files cannot be written: the run-time error, its report, and the
+// files left as a stop leaves them.
+TEST(BatchTool, OutputFailuresLeaveOnlyFullBlocks) {
+  {
+    SCOPED_TRACE("the include file is the full device");
+    TempDir dir;
+    std::filesystem::create_symlink("/dev/full", "full.inc");
+    const CommandResult r = RunBatch("x", "0", "0", "1", "1", "4", "4", "full", "--quiet");
+    EXPECT_EQ(r.status, 101) << r.output;
+    EXPECT_NE(r.output.find("Runtime error 101 at "), std::string::npos) << r.output;
+    EXPECT_NE(ReadFile("full.pov").find("\tfull\r\n"), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("a file-size limit (of 100 blocks of 512 bytes) while the include file is written");
+    TempDir dir;
+    const CommandResult r = RunCommand(
+        "ulimit -f 100 && " + BuildDir() +
+        "/hillcast-batch --formula 'sin(x)*z' --x1 -1 --z1 -1 --x2 1 --z2 1 --xsteps 100 "
+        "--zsteps 100 --name big --quiet");
+    EXPECT_EQ(r.status, 101) << r.output;
+    EXPECT_NE(r.output.find("Runtime error 101 at 0000:C800."), std::string::npos) << r.output;
+    const auto size = std::filesystem::file_size("big.inc");
+    EXPECT_EQ(size % 128, 0u);
+    EXPECT_EQ(size, 51200u);
+  }
+  {
+    SCOPED_TRACE("the current directory is gone");
+    TempDir dir;
+    std::filesystem::create_directory("gone");
+    const CommandResult r = RunCommand(
+        "cd gone && rmdir ../gone && " + BuildDir() +
+        "/hillcast-batch --formula x --x1 0 --z1 0 --x2 1 --z2 1 --xsteps 2 --zsteps 2 "
+        "--name lost --quiet --no-space-check");
+    EXPECT_EQ(r.status, 3) << r.output;
+    EXPECT_NE(r.output.find("Runtime error 003 at 0000:0000."), std::string::npos) << r.output;
+  }
+}
+
+TEST(BatchTool, AbsurdGridsAreRefusedBeforeAnyFile) {
+  struct Case {
+    const char* x1;
+    const char* x2;
+    const char* xsteps;
+    const char* words;
+  } cases[] = {{"0", "1", "32767", "are free here"},  // with 32767 along z too
+               {"-1e38", "1e38", "10", "too wide"},
+               {"1", "1.00000001", "32767", "too small to move"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    TempDir dir;
+    const CommandResult r = RunBatch("x", c.x1, "0", c.x2, "1", c.xsteps, "32767", "huge");
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find(c.words), std::string::npos) << r.output;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  }
+  // Ends that the six-byte form cannot tell apart make an empty grid, not a loop.
+  TempDir dir;
+  const CommandResult r =
+      RunBatch("x", "1e30", "0", "1000000000000000000000000000001", "1", "10", "10", "same");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(ReadFile("same.inc").find("smooth_triangle"), std::string::npos);
+}
+
 TEST(BatchTool, HelpAndVersion) {
   const CommandResult help = RunCommand(BuildDir() + "/hillcast-batch --help");
   EXPECT_EQ(help.status, 0);
