@@ -6,6 +6,7 @@
 
 #include "common/real6.h"
 #include "formula/evaluation.h"
+#include "formula/real6_arithmetic.h"
 
 namespace hillcast {
 
@@ -17,10 +18,12 @@ CompiledFormula CompileFormula(std::string_view formula);
 
 // The operations of the evaluator's program, one per inner node.
 enum class OpCode : std::uint8_t { kAdd, kSubtract, kMultiply, kDivide, kPower,
-                                   kSine, kCosine, kTangent, kSquareRoot, kLogarithm };
+                                   kSine, kCosine, kTangent, kSquareRoot, kLogarithm,
+                                   kPowerByProducts };
 
 // target := op(left, right), all three register numbers; a function reads
-// left only.
+// left only. kPowerByProducts is "^" with a constant positive exponent whose
+// count of factors k (at most kMaxProductsPower) stands in `right`.
 struct Instruction {
   OpCode op;
   std::uint16_t left;
@@ -35,6 +38,7 @@ inline constexpr int kRegisterY = 1;
 inline constexpr int kRegisterZ = 2;
 inline constexpr int kFirstConstantRegister = 3;
 inline constexpr int kMaxRegisters = kFirstConstantRegister + 1 + 509;
+inline constexpr unsigned kMaxProductsPower = 16;
 
 class CompiledFormula {
  public:
@@ -58,12 +62,13 @@ class CompiledFormula {
   // The tree as a program over the nodes that exist, in the evaluation order
   // of the tree array: deepest level first, left to right within a level.
   // Constants[i] is register kFirstConstantRegister + i; Constants[0] is 0.
-  std::vector<Extended> Constants;
+  std::vector<Real6Parts> Constants;
   std::vector<Instruction> Program;
   std::uint16_t ResultRegister = kFirstConstantRegister;
 };
 
-// The value of the formula at (x, y, z), each a Real6 value. On success writes
+// The value of the formula at (x, y, z), each a Real6 value (of other values
+// only the leading 40 bits count). On success writes
 // the Real6 result to *result and returns kNone; otherwise returns why the
 // formula has no value there (the first failing node in evaluation order) and
 // leaves *result alone. Thread-safe; allocates nothing.

@@ -3,17 +3,19 @@
 #include <algorithm>
 
 namespace hillcast {
-namespace {
-
 using namespace operations_detail;
 
-// k = |n| for n = trunc(exponent) as a signed 32-bit integer, where a magnitude
-// of 2^31 or more (or no number at all) gives n = -2^31.
+// Truncates through double, which holds every Real6 exactly and converts
+// without switching the x87 rounding mode; other values take truncl.
 std::uint32_t PowerCount(Extended exponent) noexcept {
-  if (!(std::fabs(exponent) < 0x1p31L)) return std::uint32_t{1} << 31;
-  const auto n = static_cast<std::int64_t>(exponent);  // truncates
-  return static_cast<std::uint32_t>(n < 0 ? -n : n);
+  const Extended magnitude = std::fabs(exponent);
+  if (!(magnitude < 0x1p31L)) return std::uint32_t{1} << 31;
+  const auto narrow = static_cast<double>(magnitude);
+  if (static_cast<Extended>(narrow) == magnitude) return static_cast<std::uint32_t>(narrow);
+  return static_cast<std::uint32_t>(static_cast<double>(truncl(magnitude)));
 }
+
+namespace {
 
 // The last steps of the power rule, from acc = base^k built by products.
 EvalFailure FinishPower(Extended acc, Extended exponent, Extended* result) noexcept {
@@ -52,7 +54,7 @@ struct Walk {
 bool StepsBy(Extended base, Extended p, Extended d, int binade) noexcept {
   if (!(p > 0.0L) || Binade(p) != binade) return false;
   Extended q;
-  return RoundToReal6(p * base, &q) && q > 0.0L && Binade(q) == binade && q - p == d;
+  return RoundToReal6Fast(p * base, &q) && q > 0.0L && Binade(q) == binade && q - p == d;
 }
 
 // The length (1 to limit) of the run of steps that each add d, starting at acc,
@@ -115,7 +117,7 @@ EvalFailure WalkProducts(Walk* w) noexcept {
   std::uint32_t pause = 0;
   while (w->remaining > 0 && w->acc != 0.0L) {
     Extended next;
-    if (!RoundToReal6(w->acc * w->base, &next)) return EvalFailure::kResultTooLarge;
+    if (!RoundToReal6Fast(w->acc * w->base, &next)) return EvalFailure::kResultTooLarge;
     if (next == w->acc) return EvalFailure::kNone;  // a fixed point
     std::uint32_t run = 1;
     if (pause > 0) {

@@ -7,6 +7,7 @@
 
 #include "common/real6.h"
 #include "formula/evaluation.h"
+#include "formula/register_rounding.h"
 
 namespace hillcast {
 
@@ -21,6 +22,10 @@ EvalFailure ApplyOperation(std::uint8_t code, Extended left, Extended right,
 // loop, without running it where the outcome is already decided.
 EvalFailure RaisePower(Extended base, Extended exponent, Extended* result) noexcept;
 
+// k = |n| for n = trunc(exponent) as a signed 32-bit integer, where a magnitude
+// of 2^31 or more (or no number at all) gives n = -2^31, k = 2^31.
+std::uint32_t PowerCount(Extended exponent) noexcept;
+
 // The plain loop RaisePower stands for, step by step (reference for tests and
 // benchmarks; up to 2^31 products).
 EvalFailure RaisePowerByLoop(Extended base, Extended exponent, Extended* result) noexcept;
@@ -30,7 +35,7 @@ namespace operations_detail {
 inline constexpr Extended kAngleLimit = 0x1p63L;
 
 inline EvalFailure Store(Extended value, Extended* result) noexcept {
-  return RoundToReal6(value, result) ? EvalFailure::kNone : EvalFailure::kResultTooLarge;
+  return RoundToReal6Fast(value, result) ? EvalFailure::kNone : EvalFailure::kResultTooLarge;
 }
 
 inline EvalFailure Add(Extended l, Extended r, Extended* out) noexcept { return Store(l + r, out); }

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "formula/alphabet.h"
+#include "formula/operations.h"
 #include "formula/tree_array.h"
 
 namespace hillcast {
@@ -27,8 +28,11 @@ Extended LeafValue(std::uint8_t code, const std::vector<Extended>& pool) {
   return 0.0L;
 }
 
-std::uint16_t ConstantRegister(Extended value, std::vector<Extended>* constants) {
-  const auto found = std::find(constants->begin(), constants->end(), value);
+std::uint16_t ConstantRegister(Extended real6, std::vector<Real6Parts>* constants) {
+  const Real6Parts value = real6_arithmetic::FromDouble(static_cast<double>(real6));  // exact
+  const auto found = std::find_if(constants->begin(), constants->end(), [&](const Real6Parts& c) {
+    return c.m == value.m && c.e == value.e && c.negative == value.negative;
+  });
   const auto index = static_cast<std::size_t>(found - constants->begin());
   if (found == constants->end()) constants->push_back(value);
   return static_cast<std::uint16_t>(kFirstConstantRegister + index);
@@ -49,12 +53,26 @@ OpCode OpCodeOf(std::uint8_t code) {
   }
 }
 
+// "^" whose exponent is a positive constant with few factors becomes the
+// products themselves: RaisePower then does nothing else.
+void SpecializePower(const std::vector<Real6Parts>& constants, Instruction* in) {
+  if (in->right < kFirstConstantRegister) return;  // x, y or z
+  const auto index = static_cast<std::size_t>(in->right - kFirstConstantRegister);
+  if (index >= constants.size()) return;  // computed
+  const Extended exponent = real6_arithmetic::ToDouble(constants[index]);
+  if (!(exponent > 0.0L)) return;
+  const std::uint32_t k = PowerCount(exponent);
+  if (k > kMaxProductsPower) return;
+  in->op = OpCode::kPowerByProducts;
+  in->right = static_cast<std::uint16_t>(k);
+}
+
 }  // namespace
 
 void BuildProgram(const std::vector<FormulaNode>& list, CompiledFormula* formula) {
   const int depth = formula->TreeDepth;
-  std::vector<Extended>& constants = formula->Constants;
-  constants.assign(1, 0.0L);  // register of "@", of missing children, of no tree
+  std::vector<Real6Parts>& constants = formula->Constants;
+  constants.assign(1, Real6Parts{0, 0, 0});  // register of "@", of missing children, of no tree
 
   // Registers of the leaves.
   std::vector<std::uint16_t> reg(list.size(), kFirstConstantRegister);
@@ -82,8 +100,9 @@ void BuildProgram(const std::vector<FormulaNode>& list, CompiledFormula* formula
     const auto operand = [&](int child) {
       return child < 0 ? std::uint16_t{kFirstConstantRegister} : reg[child];
     };
-    formula->Program.push_back(
-        Instruction{OpCodeOf(node.text.At(1)), operand(node.left), operand(node.right), reg[i]});
+    Instruction in{OpCodeOf(node.text.At(1)), operand(node.left), operand(node.right), reg[i]};
+    if (in.op == OpCode::kPower) SpecializePower(constants, &in);
+    formula->Program.push_back(in);
   }
   formula->ResultRegister = list.empty() ? std::uint16_t{kFirstConstantRegister} : reg[0];
 }

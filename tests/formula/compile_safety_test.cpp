@@ -19,7 +19,9 @@ void ExpectSound(const std::string& formula) {
   ASSERT_LE(registers, static_cast<std::size_t>(kMaxRegisters)) << formula;
   for (const Instruction& in : f.Program) {
     ASSERT_LT(in.left, in.target) << formula;  // operands are ready before use
-    ASSERT_LT(in.right, in.target) << formula;
+    if (in.op != OpCode::kPowerByProducts) {
+      ASSERT_LT(in.right, in.target) << formula;
+    }
   }
   ASSERT_LT(f.ResultRegister, registers) << formula;
   if (f.TreeDepth <= 16) {
