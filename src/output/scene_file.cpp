@@ -11,6 +11,18 @@ void Line(OutputChannel& out, std::string_view text) {
   out.CheckOutput();
 }
 
+// A line of three texts around two reals: head, a, middle, b, ">".
+void PointLine(OutputChannel& out, std::string_view head, Extended a, std::string_view middle,
+               Extended b, int decimals) {
+  out.WriteString(head);
+  out.WriteReal(a, 2, decimals);
+  out.WriteString(middle);
+  out.WriteReal(b, 2, decimals);
+  out.WriteString(">");
+  out.WriteLineEnd();
+  out.CheckOutput();
+}
+
 }  // namespace
 
 bool WriteSceneLines(OutputChannel& out, const SceneInputs& in, const CentreHeight& height) {
@@ -37,13 +49,7 @@ bool WriteSceneLines(OutputChannel& out, const SceneInputs& in, const CentreHeig
   Line(out, "");
   Line(out, "camera");
   Line(out, "\t{");
-  out.WriteString("\tlocation <");
-  out.WriteReal(camera_x, 2, d);
-  out.WriteString(", 2, ");
-  out.WriteReal(camera_z, 2, d);
-  out.WriteString(">");
-  out.WriteLineEnd();
-  out.CheckOutput();
+  PointLine(out, "\tlocation <", camera_x, ", 2, ", camera_z, d);
 
   out.WriteString("\tlook_at <");
   out.WriteReal(centre_x, 2, d);
@@ -54,23 +60,12 @@ bool WriteSceneLines(OutputChannel& out, const SceneInputs& in, const CentreHeig
       !height(stored_x, stored_z, &centre_y)) {
     return false;
   }
-  out.WriteReal(centre_y, 2, d);
-  out.WriteString(", ");
-  out.WriteReal(centre_z, 2, d);
-  out.WriteString(">");
-  out.WriteLineEnd();
-  out.CheckOutput();
+  PointLine(out, "", centre_y, ", ", centre_z, d);
   Line(out, "\t}");
   Line(out, "");
   Line(out, "light_source");
   Line(out, "\t{");
-  out.WriteString("\t<");
-  out.WriteReal(centre_x, 2, d);
-  out.WriteString(", 3, ");
-  out.WriteReal(light_z, 2, d);
-  out.WriteString(">");
-  out.WriteLineEnd();
-  out.CheckOutput();
+  PointLine(out, "\t<", centre_x, ", 3, ", light_z, d);
   Line(out, "\tcolor White");
   Line(out, "\t}");
   Line(out, "");

@@ -276,21 +276,26 @@ TEST_F(OutputChannelTest, PartialWriteKeepsOnlyFullBlocks) {
     rlim_t limit;
     const char* report;
     std::uintmax_t kept;
+    bool background;  // written in the background: the failure is seen at the close
   } const cases[] = {
-      {1, 1000, "Runtime error 101 at 0000:03E8.", 896},
-      {512, 70000, "Runtime error 101 at 0001:1170.", 69888},
+      {1, 1000, "Runtime error 101 at 0000:03E8.", 896, false},
+      {512, 70000, "Runtime error 101 at 0001:1170.", 69888, false},
+      {512, 70000, "Runtime error 101 at 0001:1170.", 69888, true},
+      {3, 1000, "Runtime error 101 at 0000:03E8.", 896, true},
   };
   const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   for (const Case& c : cases) {
     OutputChannel out(c.blocks);
+    if (c.background) out.WriteInBackground();
     out.OpenOutput(Path("p.inc"));
     rlimit tight = saved;
     tight.rlim_cur = c.limit;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
     const std::string text(200000, 'p');
     out.WriteBytes(text.data(), text.size());
+    out.CloseOutput();  // does nothing once the status is set
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(out.error_status(), kDiskFull);
     try {
@@ -306,8 +311,7 @@ TEST_F(OutputChannelTest, PartialWriteKeepsOnlyFullBlocks) {
 }
 
 // Writing in the background changes when a failure is seen, never what ends
-// up on disk: the same stops leave the same bytes, and a refused write is
-// reported with the same location once the channel waits for it.
+// up on disk: the same stops leave the same bytes.
 TEST_F(OutputChannelTest, BackgroundWritesLeaveTheSameFiles) {
   struct Case {
     std::size_t written;
@@ -334,33 +338,6 @@ TEST_F(OutputChannelTest, BackgroundWritesLeaveTheSameFiles) {
       EXPECT_EQ(Contents(Path("c.inc")), text);
     }
   }
-}
-
-TEST_F(OutputChannelTest, BackgroundWriteFailureIsReportedWhereItHappened) {
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  {
-    OutputChannel out(512);
-    out.WriteInBackground();
-    out.OpenOutput(Path("p.inc"));
-    rlimit tight = saved;
-    tight.rlim_cur = 70000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const std::string text(200000, 'p');
-    out.WriteBytes(text.data(), text.size());
-    out.CloseOutput();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_EQ(out.error_status(), kDiskFull);
-    try {
-      out.CheckOutput();
-      ADD_FAILURE() << "no error thrown";
-    } catch (const RunTimeError& e) {
-      EXPECT_EQ(e.Report(), "Runtime error 101 at 0001:1170.");
-    }
-  }
-  EXPECT_EQ(SizeOnDisk(Path("p.inc")), 69888u);
-  std::signal(SIGXFSZ, old_handler);
 }
 
 }  // namespace
