@@ -37,7 +37,7 @@ SampleFailure CellFailure(const BandRow& row, int c) {
   return {};
 }
 
-constexpr int kRingDepth = 3;  // rows a band may run ahead of the writer
+constexpr int kRingDepth = 2;  // rows a band may run ahead of the writer: memory stays flat
 
 // A band of columns, sampled row by row on its own thread.
 class Band {
@@ -80,8 +80,6 @@ class Band {
     const Extended* centre_x = s_.xs->centres.data() + first_;
     const int width = last_ - first_;
     const int rows = s_.zs->cells();
-    PointRow previous;
-    SamplePoints(s_, corner_x, width + 1, s_.zs->corners[0], &previous);
     for (int r = 0; r < rows; ++r) {
       {
         std::unique_lock lock(mutex_);
@@ -89,10 +87,15 @@ class Band {
         if (stopping_) break;
       }
       BandRow& row = ring_[r % kRingDepth];  // the writer is done with this slot
-      row.low = previous;
+      // The corners at this CellZ are the previous row's high corners; that
+      // slot stays intact until the ring comes round to it again.
+      if (r == 0) {
+        SamplePoints(s_, corner_x, width + 1, s_.zs->corners[0], &row.low);
+      } else {
+        row.low = ring_[(r - 1) % kRingDepth].high;
+      }
       SamplePoints(s_, corner_x, width + 1, s_.zs->corners[r + 1], &row.high);
       SamplePoints(s_, centre_x, width, s_.zs->centres[r], &row.centres);
-      previous = row.high;
       row.stop_at = -1;
       const bool any_failure =
           !row.low.failures.empty() || !row.high.failures.empty() || !row.centres.failures.empty();
