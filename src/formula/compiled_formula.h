@@ -6,7 +6,6 @@
 
 #include "common/real6.h"
 #include "formula/evaluation.h"
-#include "formula/real6_arithmetic.h"
 
 namespace hillcast {
 
@@ -62,13 +61,13 @@ class CompiledFormula {
   // The tree as a program over the nodes that exist, in the evaluation order
   // of the tree array: deepest level first, left to right within a level.
   // Constants[i] is register kFirstConstantRegister + i; Constants[0] is 0.
-  std::vector<Real6Parts> Constants;
+  std::vector<double> Constants;  // Real6 values, which a double holds exactly
   std::vector<Instruction> Program;
   std::uint16_t ResultRegister = kFirstConstantRegister;
 };
 
-// The value of the formula at (x, y, z), each a Real6 value (of other values
-// only the leading 40 bits count). On success writes
+// The value of the formula at (x, y, z), each a Real6 value (other values are
+// taken as the nearest double). On success writes
 // the Real6 result to *result and returns kNone; otherwise returns why the
 // formula has no value there (the first failing node in evaluation order) and
 // leaves *result alone. Thread-safe; allocates nothing.

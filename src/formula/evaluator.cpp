@@ -2,52 +2,36 @@
 // array of registers on the stack, in the tree array's order, so the first
 // failure met is the one the level-by-level evaluation meets first.
 //
-// Sums, differences and products run on the values taken apart, in integer
-// arithmetic (real6_arithmetic.h); the other operations widen their operand
-// to extended precision and round the result with RoundToReal6Fast.
-
+// The registers are doubles, which hold every Real6 value exactly. Sums,
+// differences, products, quotients and square roots run in double precision
+// and are rounded as the extended operation would be (double_arithmetic.h);
+// the other operations widen their operand to extended precision.
 #include <algorithm>
 
 #include "formula/compiled_formula.h"
+#include "formula/double_arithmetic.h"
 #include "formula/operations.h"
 
 namespace hillcast {
 namespace {
 
-using namespace operations_detail;
-namespace ra = real6_arithmetic;
+namespace da = double_arithmetic;
 
-Extended Widen(const Real6Parts& p) noexcept { return ra::ToDouble(p); }
-
-Real6Parts Narrow(Extended real6) noexcept {
-  return ra::FromDouble(static_cast<double>(real6));  // exact for a Real6 value
-}
-
-bool PowerByProducts(const Real6Parts& base, unsigned k, Real6Parts* out) noexcept {
-  Real6Parts acc = base;
-  for (unsigned i = 1; i < k; ++i)
-    if (!ra::Multiply(acc, base, &acc)) return false;
-  *out = acc;
-  return true;
-}
-
-// One operation in extended precision.
-EvalFailure ApplyExtended(OpCode op, const Real6Parts& left, const Real6Parts& right,
-                          Real6Parts* out) noexcept {
-  const Extended l = Widen(left);
+// One operation in extended precision, its Real6 result back as a double.
+EvalFailure ApplyExtended(OpCode op, double left, double right, double* out) noexcept {
+  using namespace operations_detail;
+  const Extended l = left;
   Extended v = 0;
   EvalFailure failure = EvalFailure::kNone;
   switch (op) {
-    case OpCode::kDivide: failure = Divide(l, Widen(right), &v); break;
-    case OpCode::kPower: failure = RaisePower(l, Widen(right), &v); break;
+    case OpCode::kPower: failure = RaisePower(l, right, &v); break;
     case OpCode::kSine: failure = Sine(l, &v); break;
     case OpCode::kCosine: failure = Cosine(l, &v); break;
     case OpCode::kTangent: failure = Tangent(l, &v); break;
-    case OpCode::kSquareRoot: failure = SquareRoot(l, &v); break;
     case OpCode::kLogarithm: failure = Logarithm(l, &v); break;
     default: break;
   }
-  *out = Narrow(v);
+  *out = static_cast<double>(v);  // exact: v is a Real6 value
   return failure;
 }
 
@@ -56,34 +40,27 @@ EvalFailure ApplyExtended(OpCode op, const Real6Parts& left, const Real6Parts& r
 EvalFailure EvaluateFormula(const CompiledFormula& formula, Extended x, Extended y, Extended z,
                             Extended* result) noexcept {
   if (formula.LiteralFailure != EvalFailure::kNone) return formula.LiteralFailure;
-  Real6Parts reg[kMaxRegisters];
-  reg[kRegisterX] = Narrow(x);
-  reg[kRegisterY] = Narrow(y);
-  reg[kRegisterZ] = Narrow(z);
+  double reg[kMaxRegisters];
+  reg[kRegisterX] = static_cast<double>(x);
+  reg[kRegisterY] = static_cast<double>(y);
+  reg[kRegisterZ] = static_cast<double>(z);
   std::copy(formula.Constants.begin(), formula.Constants.end(), reg + kFirstConstantRegister);
   for (const Instruction& in : formula.Program) {
-    Real6Parts* out = &reg[in.target];
+    const double l = reg[in.left];
+    double* out = &reg[in.target];
+    EvalFailure failure;
     switch (in.op) {
-      case OpCode::kAdd:
-        if (!ra::Add(reg[in.left], reg[in.right], out)) return EvalFailure::kResultTooLarge;
-        break;
-      case OpCode::kSubtract:
-        if (!ra::Subtract(reg[in.left], reg[in.right], out)) return EvalFailure::kResultTooLarge;
-        break;
-      case OpCode::kMultiply:
-        if (!ra::Multiply(reg[in.left], reg[in.right], out)) return EvalFailure::kResultTooLarge;
-        break;
-      case OpCode::kPowerByProducts:
-        if (!PowerByProducts(reg[in.left], in.right, out)) return EvalFailure::kResultTooLarge;
-        break;
-      default:
-        if (const EvalFailure f = ApplyExtended(in.op, reg[in.left], reg[in.right], out);
-            f != EvalFailure::kNone)
-          return f;
-        break;
+      case OpCode::kAdd: failure = da::Add(l, reg[in.right], out); break;
+      case OpCode::kSubtract: failure = da::Subtract(l, reg[in.right], out); break;
+      case OpCode::kMultiply: failure = da::Multiply(l, reg[in.right], out); break;
+      case OpCode::kDivide: failure = da::Divide(l, reg[in.right], out); break;
+      case OpCode::kSquareRoot: failure = da::SquareRoot(l, out); break;
+      case OpCode::kPowerByProducts: failure = da::PowerByProducts(l, in.right, out); break;
+      default: failure = ApplyExtended(in.op, l, reg[in.right], out); break;
     }
+    if (failure != EvalFailure::kNone) return failure;
   }
-  *result = Widen(reg[formula.ResultRegister]);
+  *result = reg[formula.ResultRegister];
   return EvalFailure::kNone;
 }
 

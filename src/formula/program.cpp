@@ -28,11 +28,9 @@ Extended LeafValue(std::uint8_t code, const std::vector<Extended>& pool) {
   return 0.0L;
 }
 
-std::uint16_t ConstantRegister(Extended real6, std::vector<Real6Parts>* constants) {
-  const Real6Parts value = real6_arithmetic::FromDouble(static_cast<double>(real6));  // exact
-  const auto found = std::find_if(constants->begin(), constants->end(), [&](const Real6Parts& c) {
-    return c.m == value.m && c.e == value.e && c.negative == value.negative;
-  });
+std::uint16_t ConstantRegister(Extended real6, std::vector<double>* constants) {
+  const auto value = static_cast<double>(real6);  // exact
+  const auto found = std::find(constants->begin(), constants->end(), value);
   const auto index = static_cast<std::size_t>(found - constants->begin());
   if (found == constants->end()) constants->push_back(value);
   return static_cast<std::uint16_t>(kFirstConstantRegister + index);
@@ -55,11 +53,11 @@ OpCode OpCodeOf(std::uint8_t code) {
 
 // "^" whose exponent is a positive constant with few factors becomes the
 // products themselves: RaisePower then does nothing else.
-void SpecializePower(const std::vector<Real6Parts>& constants, Instruction* in) {
+void SpecializePower(const std::vector<double>& constants, Instruction* in) {
   if (in->right < kFirstConstantRegister) return;  // x, y or z
   const auto index = static_cast<std::size_t>(in->right - kFirstConstantRegister);
   if (index >= constants.size()) return;  // computed
-  const Extended exponent = real6_arithmetic::ToDouble(constants[index]);
+  const Extended exponent = constants[index];
   if (!(exponent > 0.0L)) return;
   const std::uint32_t k = PowerCount(exponent);
   if (k > kMaxProductsPower) return;
@@ -71,8 +69,8 @@ void SpecializePower(const std::vector<Real6Parts>& constants, Instruction* in) 
 
 void BuildProgram(const std::vector<FormulaNode>& list, CompiledFormula* formula) {
   const int depth = formula->TreeDepth;
-  std::vector<Real6Parts>& constants = formula->Constants;
-  constants.assign(1, Real6Parts{0, 0, 0});  // register of "@", of missing children, of no tree
+  std::vector<double>& constants = formula->Constants;
+  constants.assign(1, 0.0);  // register of "@", of missing children, of no tree
 
   // Registers of the leaves.
   std::vector<std::uint16_t> reg(list.size(), kFirstConstantRegister);
@@ -96,12 +94,23 @@ void BuildProgram(const std::vector<FormulaNode>& list, CompiledFormula* formula
   for (const int i : order) {
     if (!IsComputed(list[i], depth)) continue;
     const FormulaNode& node = list[i];
-    reg[i] = next++;
     const auto operand = [&](int child) {
       return child < 0 ? std::uint16_t{kFirstConstantRegister} : reg[child];
     };
-    Instruction in{OpCodeOf(node.text.At(1)), operand(node.left), operand(node.right), reg[i]};
+    Instruction in{OpCodeOf(node.text.At(1)), operand(node.left), operand(node.right), next};
     if (in.op == OpCode::kPower) SpecializePower(constants, &in);
+    // The same operation on the same operands was done already, earlier in
+    // the order: it has the same value and would have failed first.
+    const auto same = std::find_if(formula->Program.begin(), formula->Program.end(),
+                                   [&](const Instruction& done) {
+                                     return done.op == in.op && done.left == in.left &&
+                                            done.right == in.right;
+                                   });
+    if (same != formula->Program.end()) {
+      reg[i] = same->target;
+      continue;
+    }
+    reg[i] = next++;
     formula->Program.push_back(in);
   }
   formula->ResultRegister = list.empty() ? std::uint16_t{kFirstConstantRegister} : reg[0];

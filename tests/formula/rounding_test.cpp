@@ -1,6 +1,6 @@
 // The fast paths of the evaluator against the definitions they stand for:
-// RoundToReal6Fast against RoundToReal6, and the integer sum, difference and
-// product against the extended operation rounded with RoundToReal6.
+// RoundToReal6Fast against RoundToReal6, and the operations in double
+// precision against the extended operation rounded with RoundToReal6.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 #include <random>
 
 #include "common/real6.h"
-#include "formula/real6_arithmetic.h"
+#include "formula/double_arithmetic.h"
 #include "formula/register_rounding.h"
 
 namespace hillcast {
@@ -68,8 +68,37 @@ double RandomReal6(std::mt19937_64& rng, int centre) {
   return rng() & 1 ? -v : v;
 }
 
-TEST(Real6Arithmetic, SameAsExtendedOperationStored) {
-  namespace ra = real6_arithmetic;
+struct Stored {
+  EvalFailure failure;
+  double value;
+  bool operator==(const Stored&) const = default;
+};
+
+Stored Expected(int op, double a, double b) {
+  const Extended l = a, r = b;
+  if (op == 3 && b == 0) return {EvalFailure::kDivisionByZero, 0};
+  if (op == 4 && a < 0) return {EvalFailure::kSquareRootOfNegative, 0};
+  const Extended exact = op == 0 ? l + r : op == 1 ? l - r : op == 2 ? l * r : op == 3 ? l / r : sqrtl(l);
+  Extended stored = 0;
+  if (!RoundToReal6(exact, &stored)) return {EvalFailure::kResultTooLarge, 0};
+  return {EvalFailure::kNone, static_cast<double>(stored)};
+}
+
+Stored Actual(int op, double a, double b) {
+  namespace da = double_arithmetic;
+  Stored s{EvalFailure::kNone, -99};
+  switch (op) {
+    case 0: s.failure = da::Add(a, b, &s.value); break;
+    case 1: s.failure = da::Subtract(a, b, &s.value); break;
+    case 2: s.failure = da::Multiply(a, b, &s.value); break;
+    case 3: s.failure = da::Divide(a, b, &s.value); break;
+    default: s.failure = da::SquareRoot(a, &s.value); break;
+  }
+  if (s.failure != EvalFailure::kNone) s.value = 0;
+  return s;
+}
+
+TEST(DoubleArithmetic, SameAsExtendedOperationStored) {
   std::mt19937_64 rng(4);
   for (int i = 0; i < 1'000'000; ++i) {
     int centre = static_cast<int>(rng() % 300) - 150;
@@ -80,23 +109,26 @@ TEST(Real6Arithmetic, SameAsExtendedOperationStored) {
     if (rng() % 40 == 0) b = 0;
     if (rng() % 40 == 0) b = -a;  // cancels
     if (rng() % 40 == 0) b = a;
-    for (int op = 0; op < 3; ++op) {
-      const Extended l = a, r = b;
-      const Extended exact = op == 0 ? l + r : op == 1 ? l - r : l * r;
-      Extended expected = 0;
-      const bool has_value = RoundToReal6(exact, &expected);
-      Real6Parts out{1, 2, 3};
-      const Real6Parts pa = ra::FromDouble(a), pb = ra::FromDouble(b);
-      const bool ok = op == 0 ? ra::Add(pa, pb, &out)
-                    : op == 1 ? ra::Subtract(pa, pb, &out)
-                              : ra::Multiply(pa, pb, &out);
-      ASSERT_EQ(ok, has_value) << op << std::hexfloat << " " << a << " " << b;
-      if (!ok) continue;
-      const double got = ra::ToDouble(out);
-      ASSERT_EQ(got, static_cast<double>(expected)) << op << std::hexfloat << " " << a << " " << b;
-      ASSERT_EQ(std::signbit(got), std::signbit(static_cast<double>(expected)));
+    for (int op = 0; op < 5; ++op) {
+      const Stored expected = Expected(op, a, b), actual = Actual(op, a, b);
+      ASSERT_EQ(actual, expected) << op << std::hexfloat << " " << a << " " << b;
+      ASSERT_FALSE(actual.value == 0 && std::signbit(actual.value)) << "a stored zero has no sign";
     }
   }
+}
+
+TEST(DoubleArithmetic, TiesOfTheDoubleResultGoToTheExtendedOperation) {
+  // 1 + 2^-40 ends in exactly half a unit of the 40th bit: a Real6 tie.
+  const double half_unit = std::ldexp(1.0, -40);
+  EXPECT_EQ(Actual(0, 1, half_unit), Expected(0, 1, half_unit));
+  EXPECT_EQ(Actual(0, 1, half_unit).value, 1 + 2 * half_unit);
+  // Just below the tie in the exact sum, the double sum lands on it; the
+  // extended sum rounds to 64 bits first and lands there too.
+  const double below = half_unit - std::ldexp(1.0, -70);
+  EXPECT_EQ(Actual(0, 1, below), Expected(0, 1, below));
+  const double further = half_unit - std::ldexp(1.0, -63);
+  EXPECT_EQ(Actual(0, 1, further), Expected(0, 1, further));
+  EXPECT_EQ(Actual(0, 1, further).value, 1);
 }
 
 }  // namespace

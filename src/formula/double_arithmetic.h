@@ -1,0 +1,117 @@
+// Sum, difference, product, quotient and square root of Real6 values in
+// double precision, with the results the extended operation gives once it is
+// rounded to Real6.
+//
+// A double holds every Real6 value exactly (40 significant bits, exponents
+// within +-128), and the double operations are correctly rounded: q is the
+// exact result y rounded to 53 bits, |y - q| <= u / 2^14 with u the unit of
+// the 40th bit. The extended operation rounds y to 64 bits (to nearest, ties
+// to even), storing rounds that to 40 bits (to nearest, ties away from zero):
+// with g = u / 2^24 the unit of the 64th bit, the stored value is the one
+// below y exactly when the part of y below u is less than u/2 - g/2 (a
+// rounding to 64 bits that reaches u/2 reaches it from there, ties to even
+// included, u/2 being an even multiple of g). The part of q below u is a
+// multiple of u / 2^13; unless it is exactly u/2, it lies at least u / 2^13
+// from u/2, so y lies on the same side of u/2 - g/2 as q, and rounding q half
+// up on its 13 low bits gives the stored value. When it is exactly u/2, the
+// error y - q decides: for a sum or a product it is computed exactly (Knuth's
+// two-sum, a fused multiply-add); a quotient or a root is done again in
+// extended precision. Such ties are common: a sum of values a binade apart,
+// a product by 3, end in exactly half a unit.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "common/real6.h"
+#include "formula/evaluation.h"
+#include "formula/register_rounding.h"
+
+namespace hillcast::double_arithmetic {
+
+inline std::uint64_t BitsOf(double d) noexcept {
+  std::uint64_t b;
+  std::memcpy(&b, &d, sizeof b);
+  return b;
+}
+
+// The Real6 value of the rounded 40-bit significand in the bits b of a double.
+inline EvalFailure Stored(std::uint64_t b, double* out) noexcept {
+  const int exponent = static_cast<int>((b >> 52) & 0x7ff) - 1023;
+  if (exponent >= 127) return EvalFailure::kResultTooLarge;  // also infinities and NaNs
+  if (exponent < -128) {
+    *out = 0.0;
+    return EvalFailure::kNone;
+  }
+  std::memcpy(out, &b, sizeof b);
+  return EvalFailure::kNone;
+}
+
+constexpr std::uint64_t kHalfUnit = 0x1000;  // half the unit of the 40th bit
+constexpr std::uint64_t kBelowUnit = 0x1fff;
+
+inline bool IsTie(double q) noexcept { return (BitsOf(q) & kBelowUnit) == kHalfUnit; }
+
+// q rounded half up (in magnitude) on its 13 low bits; q is no tie.
+inline EvalFailure RoundHalfUp(double q, double* out) noexcept {
+  return Stored((BitsOf(q) + kHalfUnit) & ~kBelowUnit, out);  // a carry moves into the exponent
+}
+
+// q is a tie, err = y - q exactly: up in magnitude unless y lies below
+// q - g/2, g = 2^(E-63) for q in [2^E, 2^(E+1)).
+inline EvalFailure RoundTie(double q, double err, double* out) noexcept {
+  const std::uint64_t b = BitsOf(q);
+  const int biased = static_cast<int>((b >> 52) & 0x7ff);
+  const std::uint64_t half_g_bits = static_cast<std::uint64_t>(biased - 64) << 52;
+  double half_g;
+  std::memcpy(&half_g, &half_g_bits, sizeof half_g);
+  const double towards_magnitude = q < 0.0 ? -err : err;
+  const bool up = towards_magnitude >= -half_g;
+  return Stored(up ? (b + kHalfUnit) & ~kBelowUnit : b & ~kBelowUnit, out);
+}
+
+// The extended operation rounded to Real6.
+inline EvalFailure StoreExtended(Extended y, double* out) noexcept {
+  Extended stored;
+  if (!RoundToReal6Fast(y, &stored)) return EvalFailure::kResultTooLarge;
+  *out = static_cast<double>(stored);  // exact
+  return EvalFailure::kNone;
+}
+
+// Knuth's two-sum: the exact error of q = l + r.
+inline double SumError(double l, double r, double q) noexcept {
+  const double r_part = q - l;
+  return (l - (q - r_part)) + (r - r_part);
+}
+
+inline EvalFailure Add(double l, double r, double* out) noexcept {
+  const double q = l + r;
+  return IsTie(q) ? RoundTie(q, SumError(l, r, q), out) : RoundHalfUp(q, out);
+}
+inline EvalFailure Subtract(double l, double r, double* out) noexcept { return Add(l, -r, out); }
+inline EvalFailure Multiply(double l, double r, double* out) noexcept {
+  const double q = l * r;
+  return IsTie(q) ? RoundTie(q, std::fma(l, r, -q), out) : RoundHalfUp(q, out);
+}
+inline EvalFailure Divide(double l, double r, double* out) noexcept {
+  if (r == 0.0) return EvalFailure::kDivisionByZero;
+  const double q = l / r;
+  return IsTie(q) ? StoreExtended(static_cast<Extended>(l) / r, out) : RoundHalfUp(q, out);
+}
+inline EvalFailure SquareRoot(double a, double* out) noexcept {
+  if (a < 0.0) return EvalFailure::kSquareRootOfNegative;
+  const double q = std::sqrt(a);
+  return IsTie(q) ? StoreExtended(sqrtl(a), out) : RoundHalfUp(q, out);
+}
+
+// acc := base, then k - 1 products, each stored: the power loop for a small,
+// known k.
+inline EvalFailure PowerByProducts(double base, unsigned k, double* out) noexcept {
+  double acc = base;
+  for (unsigned i = 1; i < k; ++i)
+    if (const EvalFailure f = Multiply(acc, base, &acc); f != EvalFailure::kNone) return f;
+  *out = acc;
+  return EvalFailure::kNone;
+}
+
+}  // namespace hillcast::double_arithmetic
