@@ -57,32 +57,52 @@ const std::array<Extended, kMaxScale + 1>& PowersOfTen() {
   return table;
 }
 
-// True when a written triple "<a, b, c>" holds no digit other than 0.
-bool ShowsAsZero(const char* text, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    if (text[i] >= '1' && text[i] <= '9') return false;
-  }
-  return true;
+// Half a unit of the last decimal place, 0.5 x 10^-decimals, nearest extended.
+const std::array<Extended, kMaxDecimals + 2>& HalfUnits() {
+  static const std::array<Extended, kMaxDecimals + 2> table = [] {
+    std::array<Extended, kMaxDecimals + 2> t{};
+    for (int d = 0; d <= kMaxDecimals + 1; ++d) {
+      const std::string text = "5e-" + std::to_string(d + 1);
+      t[d] = std::strtold(text.c_str(), nullptr);
+    }
+    return t;
+  }();
+  return table;
 }
 
-// True when v times 10^k is written with a non-zero integer part.
-bool ShowsAtLeastOne(Extended v, int k, int decimals) {
+// Whether the written text of the magnitude m shows at least `boundary`.
+// Far from the boundary m decides alone (the margin dwarfs the 18-digit
+// rounding that comes before the decimals); close to it, the text does.
+bool ShowsAtLeast(Extended m, Extended boundary, int decimals) {
+  if (m < boundary * 0.999L) return false;
+  if (m > boundary * 1.001L) return true;
   char text[kRealTextCapacity];
-  const std::size_t length = FormatReal(v * PowersOfTen()[k], decimals, text);
-  const char* digits = text[0] == '-' || text[0] == ' ' ? text + 1 : text;
-  (void)length;
-  return digits[0] != '0';
+  const std::size_t length = FormatReal(m, decimals, text);
+  return std::strtold(std::string(text, length).c_str(), nullptr) >= boundary;
+}
+
+int Decimals(int decimals) { return decimals < 0 ? 0 : decimals > kMaxDecimals ? kMaxDecimals : decimals; }
+
+// True when all three components of n are written as zero.
+bool ShowsAsZero(const Vector3& n, int decimals) {
+  const Extended half = HalfUnits()[Decimals(decimals)];
+  return !ShowsAtLeast(std::fabs(n.x), half, decimals) &&
+         !ShowsAtLeast(std::fabs(n.y), half, decimals) &&
+         !ShowsAtLeast(std::fabs(n.z), half, decimals);
 }
 
 // The smallest k >= 1 that shows the largest component as at least 1, or 0
 // when no power of ten does (an all-zero normal stays as it is).
 int NormalScale(const Vector3& n, int decimals) {
-  const Extended largest = std::fmax(std::fabs(n.x), std::fmax(std::fabs(n.y), std::fabs(n.z)));
+  Extended largest = std::fabs(n.x);
+  if (std::fabs(n.y) > largest) largest = std::fabs(n.y);
+  if (std::fabs(n.z) > largest) largest = std::fabs(n.z);
   if (largest == 0) return 0;
-  int k = static_cast<int>(std::floor(-std::log10(largest)));
+  // One shown as 1 starts at 1 - half a unit; largest < 2^(e+1) bounds k below.
+  const Extended one = 1.0L - HalfUnits()[Decimals(decimals)];
+  int k = static_cast<int>(std::floor(-(std::ilogb(largest) + 1) * 0.30103 - 0.05));
   if (k < 1) k = 1;
-  while (k > 1 && ShowsAtLeastOne(largest, k - 1, decimals)) --k;
-  while (k <= kMaxScale && !ShowsAtLeastOne(largest, k, decimals)) ++k;
+  while (k <= kMaxScale && !ShowsAtLeast(largest * PowersOfTen()[k], one, decimals)) ++k;
   return k <= kMaxScale ? k : 0;
 }
 
@@ -111,14 +131,10 @@ std::size_t FormatPointText(const Vector3& vertex, const Vector3& normal, int de
                             char* out) noexcept {
   std::size_t n = FormatTriple(vertex.x, vertex.y, vertex.z, decimals, out);
   n += AppendText(", ", out + n);
-  const std::size_t normal_start = n;
-  n += FormatTriple(normal.x, normal.y, normal.z, decimals, out + n);
-  if (!ShowsAsZero(out + normal_start, n - normal_start)) return n;
-  const int k = NormalScale(normal, decimals);
-  if (k == 0) return n;
+  const int k = ShowsAsZero(normal, decimals) ? NormalScale(normal, decimals) : 0;
+  if (k == 0) return n + FormatTriple(normal.x, normal.y, normal.z, decimals, out + n);
   const Extended scale = PowersOfTen()[k];
-  return normal_start + FormatTriple(normal.x * scale, normal.y * scale, normal.z * scale,
-                                     decimals, out + normal_start);
+  return n + FormatTriple(normal.x * scale, normal.y * scale, normal.z * scale, decimals, out + n);
 }
 
 std::size_t WriteTriangleRecord(char* out, std::string_view a, std::string_view b,
