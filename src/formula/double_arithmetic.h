@@ -104,6 +104,40 @@ inline EvalFailure SquareRoot(double a, double* out) noexcept {
   return IsTie(q) ? StoreExtended(sqrtl(a), out) : RoundHalfUp(q, out);
 }
 
+// --- Sine, cosine and logarithm ------------------------------------------
+//
+// The extended functions (sinl, cosl, logl) are slow. Their double versions
+// agree with them within 0.52 units of the 53rd bit over all arguments
+// tried; wherever the double result lies more than kFunctionMargin such units
+// from the point where the stored value changes (half a unit of the 40th bit,
+// the 13 low bits 0x1000), the extended result lies on the same side and is
+// stored as the double result rounded half up. Nearer (about 1 in 500), the
+// extended function decides.
+constexpr std::uint64_t kFunctionMargin = 8;
+
+inline bool NearTie(double q) noexcept {
+  const std::uint64_t low = BitsOf(q) & kBelowUnit;
+  return (low > kHalfUnit ? low - kHalfUnit : kHalfUnit - low) <= kFunctionMargin;
+}
+
+constexpr double kAngleLimit = 0x1p63;
+
+inline EvalFailure Sine(double a, double* out) noexcept {
+  if (!(std::fabs(a) < kAngleLimit)) return EvalFailure::kAngleTooLarge;
+  const double q = std::sin(a);
+  return NearTie(q) ? StoreExtended(sinl(a), out) : RoundHalfUp(q, out);
+}
+inline EvalFailure Cosine(double a, double* out) noexcept {
+  if (!(std::fabs(a) < kAngleLimit)) return EvalFailure::kAngleTooLarge;
+  const double q = std::cos(a);
+  return NearTie(q) ? StoreExtended(cosl(a), out) : RoundHalfUp(q, out);
+}
+inline EvalFailure Logarithm(double a, double* out) noexcept {
+  if (!(a > 0.0)) return EvalFailure::kLogarithmOfNonPositive;
+  const double q = std::log(a);
+  return NearTie(q) ? StoreExtended(logl(a), out) : RoundHalfUp(q, out);
+}
+
 // acc := base, then k - 1 products, each stored: the power loop for a small,
 // known k.
 inline EvalFailure PowerByProducts(double base, unsigned k, double* out) noexcept {

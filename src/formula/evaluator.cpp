@@ -3,9 +3,10 @@
 // failure met is the one the level-by-level evaluation meets first.
 //
 // The registers are doubles, which hold every Real6 value exactly. Sums,
-// differences, products, quotients and square roots run in double precision
-// and are rounded as the extended operation would be (double_arithmetic.h);
-// the other operations widen their operand to extended precision.
+// differences, products, quotients, square roots, sines, cosines and
+// logarithms run in double precision and are stored as the extended operation
+// would be (double_arithmetic.h); tangents and powers with an exponent that is
+// not a small constant widen their operands to extended precision.
 #include <algorithm>
 
 #include "formula/compiled_formula.h"
@@ -25,10 +26,7 @@ EvalFailure ApplyExtended(OpCode op, double left, double right, double* out) noe
   EvalFailure failure = EvalFailure::kNone;
   switch (op) {
     case OpCode::kPower: failure = RaisePower(l, right, &v); break;
-    case OpCode::kSine: failure = Sine(l, &v); break;
-    case OpCode::kCosine: failure = Cosine(l, &v); break;
     case OpCode::kTangent: failure = Tangent(l, &v); break;
-    case OpCode::kLogarithm: failure = Logarithm(l, &v); break;
     default: break;
   }
   *out = static_cast<double>(v);  // exact: v is a Real6 value
@@ -55,6 +53,9 @@ EvalFailure EvaluateFormula(const CompiledFormula& formula, Extended x, Extended
       case OpCode::kMultiply: failure = da::Multiply(l, reg[in.right], out); break;
       case OpCode::kDivide: failure = da::Divide(l, reg[in.right], out); break;
       case OpCode::kSquareRoot: failure = da::SquareRoot(l, out); break;
+      case OpCode::kSine: failure = da::Sine(l, out); break;
+      case OpCode::kCosine: failure = da::Cosine(l, out); break;
+      case OpCode::kLogarithm: failure = da::Logarithm(l, out); break;
       case OpCode::kPowerByProducts: failure = da::PowerByProducts(l, in.right, out); break;
       default: failure = ApplyExtended(in.op, l, reg[in.right], out); break;
     }

@@ -131,5 +131,46 @@ TEST(DoubleArithmetic, TiesOfTheDoubleResultGoToTheExtendedOperation) {
   EXPECT_EQ(Actual(0, 1, further).value, 1);
 }
 
+TEST(DoubleArithmetic, FunctionsSameAsExtendedFunctionsStored) {
+  namespace da = double_arithmetic;
+  std::mt19937_64 rng(8);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  int near_ties = 0;
+  for (int i = 0; i < 1'500'000; ++i) {
+    double a = unit(rng);
+    switch (i % 5) {
+      case 0: a *= 8; break;
+      case 1: a *= 1e6; break;
+      case 2: a = std::ldexp(a, static_cast<int>(rng() % 64)); break;      // up to 2^64
+      case 3: a = std::ldexp(a, -static_cast<int>(rng() % 125)); break;    // tiny
+      default: a = 1.5707963267948966 * static_cast<int>(rng() % 2000) + a * 1e-6; break;
+    }
+    Extended stored_a = 0;
+    if (!RoundToReal6(a, &stored_a)) continue;
+    a = static_cast<double>(stored_a);
+    for (int f = 0; f < 3; ++f) {
+      Stored expected{EvalFailure::kNone, 0};
+      Extended e = 0;
+      if (f < 2 && !(std::fabs(a) < 0x1p63)) {
+        expected.failure = EvalFailure::kAngleTooLarge;
+      } else if (f == 2 && !(a > 0)) {
+        expected.failure = EvalFailure::kLogarithmOfNonPositive;
+      } else {
+        const Extended exact = f == 0 ? sinl(a) : f == 1 ? cosl(a) : logl(a);
+        expected = RoundToReal6(exact, &e) ? Stored{EvalFailure::kNone, static_cast<double>(e)}
+                                           : Stored{EvalFailure::kResultTooLarge, 0};
+      }
+      Stored actual{EvalFailure::kNone, -99};
+      actual.failure = f == 0 ? da::Sine(a, &actual.value)
+                     : f == 1 ? da::Cosine(a, &actual.value)
+                              : da::Logarithm(a, &actual.value);
+      if (actual.failure != EvalFailure::kNone) actual.value = 0;
+      ASSERT_EQ(actual, expected) << f << std::hexfloat << " " << a;
+      if (f == 0 && da::NearTie(std::sin(a))) ++near_ties;
+    }
+  }
+  EXPECT_GT(near_ties, 100);  // the extended path was taken too
+}
+
 }  // namespace
 }  // namespace hillcast
