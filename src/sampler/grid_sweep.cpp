@@ -37,19 +37,32 @@ SampleFailure CellFailure(const BandRow& row, int c) {
   return {};
 }
 
-constexpr int kRingDepth = 2;  // rows a band may run ahead of the writer: memory stays flat
+// How many rows a band may run ahead of the writer. The slack absorbs the
+// moments a worker waits for a core; the bytes in flight stay about the same
+// whatever the grid, so memory stays flat.
+constexpr std::size_t kBytesInFlight = std::size_t{1} << 20;
+constexpr int kMinRingDepth = 2, kMaxRingDepth = 16;
+
+int RingDepth(int columns, int decimals) {
+  // Three runs of points a row; a point's text holds six numbers.
+  const std::size_t row_bytes =
+      3 * static_cast<std::size_t>(columns) * (8 + 6 * (static_cast<std::size_t>(decimals) + 5));
+  const std::size_t depth = kBytesInFlight / std::max<std::size_t>(row_bytes, 1);
+  return static_cast<int>(std::clamp<std::size_t>(depth, kMinRingDepth, kMaxRingDepth));
+}
 
 // A band of columns, sampled row by row on its own thread.
 class Band {
  public:
-  Band(const SweepSetup& s, int first, int last) : s_(s), first_(first), last_(last) {}
+  Band(const SweepSetup& s, int first, int last, int depth)
+      : s_(s), first_(first), last_(last), ring_(depth) {}
 
   void Run() {
     try {
       Produce();
     } catch (...) {
       std::lock_guard lock(mutex_);
-      ring_[produced_ % kRingDepth].error = std::current_exception();
+      ring_[produced_ % Depth()].error = std::current_exception();
       ++produced_;
       cv_.notify_all();
     }
@@ -59,7 +72,7 @@ class Band {
   const BandRow* Await(int r) {
     std::unique_lock lock(mutex_);
     cv_.wait(lock, [&] { return produced_ > r || finished_; });
-    return produced_ > r ? &ring_[r % kRingDepth] : nullptr;
+    return produced_ > r ? &ring_[r % Depth()] : nullptr;
   }
   void Release() {
     std::lock_guard lock(mutex_);
@@ -83,16 +96,16 @@ class Band {
     for (int r = 0; r < rows; ++r) {
       {
         std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return produced_ - consumed_ < kRingDepth || stopping_; });
+        cv_.wait(lock, [&] { return produced_ - consumed_ < Depth() || stopping_; });
         if (stopping_) break;
       }
-      BandRow& row = ring_[r % kRingDepth];  // the writer is done with this slot
+      BandRow& row = ring_[r % Depth()];  // the writer is done with this slot
       // The corners at this CellZ are the previous row's high corners; that
       // slot stays intact until the ring comes round to it again.
       if (r == 0) {
         SamplePoints(s_, corner_x, width + 1, s_.zs->corners[0], &row.low);
       } else {
-        row.low = ring_[(r - 1) % kRingDepth].high;
+        row.low = ring_[(r - 1) % Depth()].high;
       }
       SamplePoints(s_, corner_x, width + 1, s_.zs->corners[r + 1], &row.high);
       SamplePoints(s_, centre_x, width, s_.zs->centres[r], &row.centres);
@@ -118,7 +131,9 @@ class Band {
 
   const SweepSetup& s_;
   const int first_, last_;
-  std::array<BandRow, kRingDepth> ring_;
+  int Depth() const noexcept { return static_cast<int>(ring_.size()); }
+
+  std::vector<BandRow> ring_;
   std::mutex mutex_;
   std::condition_variable cv_;
   int produced_ = 0, consumed_ = 0;
@@ -156,7 +171,7 @@ class BandCrew {
     for (int b = 0; b < count; ++b) {
       const int first = static_cast<int>(static_cast<long>(columns) * b / count);
       const int last = static_cast<int>(static_cast<long>(columns) * (b + 1) / count);
-      bands_.push_back(std::make_unique<Band>(s, first, last));
+      bands_.push_back(std::make_unique<Band>(s, first, last, RingDepth(columns, s.decimals)));
     }
     for (auto& band : bands_) threads_.emplace_back([b = band.get()] { b->Run(); });
   }
