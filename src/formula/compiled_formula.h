@@ -18,13 +18,15 @@ CompiledFormula CompileFormula(std::string_view formula);
 // The operations of the evaluator's program, one per inner node.
 enum class OpCode : std::uint8_t { kAdd, kSubtract, kMultiply, kDivide, kPower,
                                    kSine, kCosine, kTangent, kSquareRoot, kLogarithm,
-                                   kPowerByProducts };
+                                   kPowerByProducts, kMultiplyPower };
 
 // target := op(left, right), all three register numbers; a function reads
-// left only. kPowerByProducts is "^" with a constant positive exponent whose
-// count of factors k (at most kMaxProductsPower) stands in `right`.
+// left only. kPowerByProducts is "^" with a constant positive exponent of
+// `count` factors (at most kMaxProductsPower): left^count by products.
+// kMultiplyPower is left * right^count, a product and the power it uses.
 struct Instruction {
   OpCode op;
+  std::uint8_t count;
   std::uint16_t left;
   std::uint16_t right;
   std::uint16_t target;

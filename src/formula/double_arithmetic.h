@@ -14,14 +14,16 @@
 // multiple of u / 2^13; unless it is exactly u/2, it lies at least u / 2^13
 // from u/2, so y lies on the same side of u/2 - g/2 as q, and rounding q half
 // up on its 13 low bits gives the stored value. When it is exactly u/2, the
-// error y - q decides: for a sum or a product it is computed exactly (Knuth's
-// two-sum, a fused multiply-add); a quotient or a root is done again in
-// extended precision. Such ties are common: a sum of values a binade apart,
+// exact result decides: for a sum the error y - q (Knuth's two-sum), for a
+// product the product of the significands in integers; a quotient or a root
+// is done again in extended precision. Such ties are common: a sum of values a binade apart,
 // a product by 3, end in exactly half a unit.
 #pragma once
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include <emmintrin.h>
 
 #include "common/real6.h"
 #include "formula/evaluation.h"
@@ -37,13 +39,14 @@ inline std::uint64_t BitsOf(double d) noexcept {
 
 // The Real6 value of the rounded 40-bit significand in the bits b of a double.
 inline EvalFailure Stored(std::uint64_t b, double* out) noexcept {
-  const int exponent = static_cast<int>((b >> 52) & 0x7ff) - 1023;
-  if (exponent >= 127) return EvalFailure::kResultTooLarge;  // also infinities and NaNs
-  if (exponent < -128) {
-    *out = 0.0;
+  constexpr unsigned kLowest = 1023 - 128, kHighest = 1023 + 126;  // biased exponents
+  const auto biased = static_cast<unsigned>((b >> 52) & 0x7ff);
+  if (biased - kLowest <= kHighest - kLowest) [[likely]] {
+    std::memcpy(out, &b, sizeof b);
     return EvalFailure::kNone;
   }
-  std::memcpy(out, &b, sizeof b);
+  if (biased > kHighest) return EvalFailure::kResultTooLarge;  // also infinities and NaNs
+  *out = 0.0;  // below 2^-128
   return EvalFailure::kNone;
 }
 
@@ -52,9 +55,22 @@ constexpr std::uint64_t kBelowUnit = 0x1fff;
 
 inline bool IsTie(double q) noexcept { return (BitsOf(q) & kBelowUnit) == kHalfUnit; }
 
-// q rounded half up (in magnitude) on its 13 low bits; q is no tie.
+// q rounded half up (in magnitude) on its 13 low bits; q is no tie. The
+// value stays in a vector register on its way (the tie test that precedes
+// only steers a branch): a result feeds the next operation sooner.
 inline EvalFailure RoundHalfUp(double q, double* out) noexcept {
-  return Stored((BitsOf(q) + kHalfUnit) & ~kBelowUnit, out);  // a carry moves into the exponent
+  const __m128i bits = _mm_castpd_si128(_mm_set_sd(q));
+  const __m128i rounded = _mm_and_si128(_mm_add_epi64(bits, _mm_set1_epi64x(kHalfUnit)),
+                                        _mm_set1_epi64x(~static_cast<long long>(kBelowUnit)));
+  const double r = _mm_cvtsd_f64(_mm_castsi128_pd(rounded));  // a carry moves into the exponent
+  const double magnitude = std::fabs(r);
+  if (magnitude < 0x1p127 && magnitude >= 0x1p-128) [[likely]] {
+    *out = r;
+    return EvalFailure::kNone;
+  }
+  if (!(magnitude < 0x1p127)) return EvalFailure::kResultTooLarge;  // also infinities and NaNs
+  *out = 0.0;  // below 2^-128
+  return EvalFailure::kNone;
 }
 
 // q is a tie, err = y - q exactly: up in magnitude unless y lies below
@@ -89,9 +105,25 @@ inline EvalFailure Add(double l, double r, double* out) noexcept {
   return IsTie(q) ? RoundTie(q, SumError(l, r, q), out) : RoundHalfUp(q, out);
 }
 inline EvalFailure Subtract(double l, double r, double* out) noexcept { return Add(l, -r, out); }
+// A tie of q = l * r decided on the exact product of the 40-bit significands,
+// p of 79 or 80 bits: the stored significand is floor(p / u + 1/2 + 2^-25)
+// with u the unit of its 40th bit. q lies mid-grid, so in the binade of p.
+inline EvalFailure MultiplyTie(double l, double r, double q, double* out) noexcept {
+  __extension__ typedef unsigned __int128 Wide;
+  const auto significand = [](double d) {
+    return ((BitsOf(d) & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52)) >> 13;
+  };
+  Wide p = static_cast<Wide>(significand(l)) * significand(r);
+  p <<= 1 - static_cast<int>(p >> 79);     // 80 bits: u = 2^40
+  p += (Wide{1} << 39) + (Wide{1} << 15);  // u/2 + u/2^25
+  const auto m = static_cast<std::uint64_t>(p >> 40);  // 40 bits, or 2^40 on a carry
+  const std::uint64_t b = BitsOf(q) & ~((std::uint64_t{1} << 52) - 1);  // sign, exponent
+  return Stored(b + ((m - (std::uint64_t{1} << 39)) << 13), out);  // a carry adds 1 to the exponent
+}
+
 inline EvalFailure Multiply(double l, double r, double* out) noexcept {
   const double q = l * r;
-  return IsTie(q) ? RoundTie(q, std::fma(l, r, -q), out) : RoundHalfUp(q, out);
+  return IsTie(q) ? MultiplyTie(l, r, q, out) : RoundHalfUp(q, out);
 }
 inline EvalFailure Divide(double l, double r, double* out) noexcept {
   if (r == 0.0) return EvalFailure::kDivisionByZero;
@@ -141,11 +173,19 @@ inline EvalFailure Logarithm(double a, double* out) noexcept {
 // acc := base, then k - 1 products, each stored: the power loop for a small,
 // known k.
 inline EvalFailure PowerByProducts(double base, unsigned k, double* out) noexcept {
+  if (k == 2) return Multiply(base, base, out);
   double acc = base;
   for (unsigned i = 1; i < k; ++i)
     if (const EvalFailure f = Multiply(acc, base, &acc); f != EvalFailure::kNone) return f;
   *out = acc;
   return EvalFailure::kNone;
+}
+
+// l * r^k, the power by products first.
+inline EvalFailure MultiplyPower(double l, double r, unsigned k, double* out) noexcept {
+  double power;
+  if (const EvalFailure f = PowerByProducts(r, k, &power); f != EvalFailure::kNone) return f;
+  return Multiply(l, power, out);
 }
 
 }  // namespace hillcast::double_arithmetic

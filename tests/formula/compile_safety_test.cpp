@@ -14,16 +14,15 @@ namespace {
 void ExpectSound(const std::string& formula) {
   const CompiledFormula f = CompileFormula(formula);
   ASSERT_LE(f.TreeDepth, 256) << formula;
-  const std::size_t registers =
-      kFirstConstantRegister + f.Constants.size() + f.Program.size();
-  ASSERT_LE(registers, static_cast<std::size_t>(kMaxRegisters)) << formula;
+  // Every operand is x, y, z, a constant or an earlier result.
+  std::vector<bool> ready(kMaxRegisters, false);
+  for (std::size_t r = 0; r < kFirstConstantRegister + f.Constants.size(); ++r) ready.at(r) = true;
   for (const Instruction& in : f.Program) {
-    ASSERT_LT(in.left, in.target) << formula;  // operands are ready before use
-    if (in.op != OpCode::kPowerByProducts) {
-      ASSERT_LT(in.right, in.target) << formula;
-    }
+    ASSERT_TRUE(ready.at(in.left) && ready.at(in.right)) << formula;
+    ASSERT_LT(in.target, kMaxRegisters) << formula;
+    ready[in.target] = true;
   }
-  ASSERT_LT(f.ResultRegister, registers) << formula;
+  ASSERT_TRUE(ready.at(f.ResultRegister)) << formula;
   if (f.TreeDepth <= 16) {
     ASSERT_EQ(f.TreeCodes.size(), (std::size_t{1} << f.TreeDepth) - 1) << formula;
   }

@@ -123,6 +123,17 @@ TEST(EvaluateFormula, FirstFailureInLevelOrder) {
   }
 }
 
+TEST(EvaluateFormula, PowersTakenIntoProductsKeepTheirPlaceInTheOrder) {
+  // z^2 overflows a level below ln(y): the level order meets it first, so a
+  // product that takes the power in must not move it behind ln.
+  const CompiledFormula f = CompileFormula("ln(y)+x*z^2");
+  EXPECT_EQ(Evaluate(f, 1, 0, 1e20L).failure, EvalFailure::kResultTooLarge);
+  EXPECT_EQ(Reference(f, 1, 0, 1e20L).failure, EvalFailure::kResultTooLarge);
+  EXPECT_EQ(Evaluate(f, 2, 1, 3), Value(18));
+  const CompiledFormula g = CompileFormula("1+x*z^2*3");
+  EXPECT_EQ(Evaluate(g, 2, 0, 3), Value(55));
+}
+
 TEST(EvaluateFormula, DeepTrees) {
   // A sum of 63 terms has 63 levels: (x + (x + ... )) computed from the right.
   std::string sum = "x";

@@ -129,6 +129,16 @@ TEST(DoubleArithmetic, TiesOfTheDoubleResultGoToTheExtendedOperation) {
   const double further = half_unit - std::ldexp(1.0, -63);
   EXPECT_EQ(Actual(0, 1, further), Expected(0, 1, further));
   EXPECT_EQ(Actual(0, 1, further).value, 1);
+  // Products by constants of few bits end in half a unit half of the time.
+  std::mt19937_64 rng(12);
+  for (int i = 0; i < 100000; ++i) {
+    const double x = RandomReal6(rng, static_cast<int>(rng() % 40) - 60);
+    for (const double c : {3.0, 5.0, 1.5, -0.75, 7.0, 11.0, 0.1}) {
+      ASSERT_EQ(Actual(2, c, x), Expected(2, c, x)) << std::hexfloat << c << " " << x;
+      ASSERT_EQ(Actual(0, c, x), Expected(0, c, x)) << std::hexfloat << c << " " << x;
+      ASSERT_EQ(Actual(3, x, c), Expected(3, x, c)) << std::hexfloat << c << " " << x;
+    }
+  }
 }
 
 TEST(DoubleArithmetic, FunctionsSameAsExtendedFunctionsStored) {
