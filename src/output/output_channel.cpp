@@ -116,6 +116,29 @@ void OutputChannel::Append(const char* data, std::size_t size) {
   }
 }
 
+char* OutputChannel::Reserve(std::size_t size) {
+  if (error_ != 0 || fd_ < 0 || size > buffer_.size() - kOutputBlock) return nullptr;
+  if (buffer_.size() - used_ < size) HandOverFullBlocks();
+  if (error_ != 0) return nullptr;
+  return buffer_.data() + used_;
+}
+
+void OutputChannel::HandOverFullBlocks() noexcept {
+  const std::size_t size = used_ - used_ % kOutputBlock;
+  if (!background_) {
+    HandOver(size);
+    return;
+  }
+  FinishPending();
+  if (error_ != 0) return;
+  buffer_.swap(spare_);
+  const std::size_t tail = used_ - size;
+  std::memcpy(buffer_.data(), spare_.data() + size, tail);
+  pending_ = size;
+  used_ = tail;
+  background_->Start(fd_, spare_.data(), pending_);
+}
+
 void OutputChannel::HandOverFullBuffer() noexcept {
   if (!background_) {
     HandOver(used_);

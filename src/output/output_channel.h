@@ -36,6 +36,11 @@ class OutputChannel {
   void WriteReal(Extended v, int width = 2, int decimals = 2);
   void WriteLineEnd();
   void WriteBytes(const char* data, std::size_t size);  // preformatted text
+  // Room to write up to `size` bytes in place (then Commit what was written),
+  // or nullptr when there is none: the status is set, no file is open, or
+  // size exceeds what the buffer can offer.
+  char* Reserve(std::size_t size);
+  void Commit(std::size_t size) noexcept { used_ += size; }
   void CloseOutput();
   // Throws RunTimeError with the error status when it is set.
   void CheckOutput();
@@ -62,6 +67,7 @@ class OutputChannel {
   void AppendSpaces(int count);
   void HandOver(std::size_t size) noexcept;  // writes the first size buffered bytes
   void HandOverFullBuffer() noexcept;
+  void HandOverFullBlocks() noexcept;         // keeps the last partial block
   void FinishPending() noexcept;             // waits for the background write
   void KeepFullBlocks(std::uint64_t file_size) noexcept;
   void Fail(int number, std::uint64_t location, const char* action, int err) noexcept;

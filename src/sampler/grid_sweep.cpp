@@ -1,5 +1,8 @@
 #include "sampler/grid_sweep.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <condition_variable>
@@ -42,6 +45,7 @@ SampleFailure CellFailure(const BandRow& row, int c) {
 // whatever the grid, so memory stays flat.
 constexpr std::size_t kBytesInFlight = std::size_t{1} << 20;
 constexpr int kMinRingDepth = 2, kMaxRingDepth = 16;
+constexpr int kWorkerNice = 5;  // below the writer thread
 
 int RingDepth(int columns, int decimals) {
   // Three runs of points a row; a point's text holds six numbers.
@@ -58,6 +62,8 @@ class Band {
       : s_(s), first_(first), last_(last), ring_(depth) {}
 
   void Run() {
+    // The writer is the sweep's critical path: let it win a busy core.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
     try {
       Produce();
     } catch (...) {
@@ -141,22 +147,28 @@ class Band {
 };
 
 // The four records of one cell, fanned around its centre.
-class CellText {
- public:
-  std::string_view Build(const BandRow& row, int c) {
-    const std::string_view p[5] = {row.low.Text(c), row.low.Text(c + 1), row.high.Text(c),
-                                   row.high.Text(c + 1), row.centres.Text(c)};
-    std::size_t n = 0;
-    n += WriteTriangleRecord(text_ + n, p[0], p[1], p[4]);
-    n += WriteTriangleRecord(text_ + n, p[1], p[3], p[4]);
-    n += WriteTriangleRecord(text_ + n, p[3], p[2], p[4]);
-    n += WriteTriangleRecord(text_ + n, p[2], p[0], p[4]);
-    return {text_, n};
-  }
+constexpr std::size_t kCellTextCapacity = 4 * kTriangleRecordCapacity;
 
- private:
-  char text_[4 * kTriangleRecordCapacity];
-};
+std::size_t WriteCellText(const BandRow& row, int c, char* out) {
+  const std::string_view p[5] = {row.low.Text(c), row.low.Text(c + 1), row.high.Text(c),
+                                 row.high.Text(c + 1), row.centres.Text(c)};
+  std::size_t n = 0;
+  n += WriteTriangleRecord(out + n, p[0], p[1], p[4]);
+  n += WriteTriangleRecord(out + n, p[1], p[3], p[4]);
+  n += WriteTriangleRecord(out + n, p[3], p[2], p[4]);
+  n += WriteTriangleRecord(out + n, p[2], p[0], p[4]);
+  return n;
+}
+
+// Appends the cell's records, written in place in the channel's buffer.
+void AppendCell(OutputChannel& out, const BandRow& row, int c) {
+  if (char* room = out.Reserve(kCellTextCapacity)) {
+    out.Commit(WriteCellText(row, c, room));
+    return;
+  }
+  char text[kCellTextCapacity];  // the channel has failed or cannot offer room
+  out.WriteBytes(text, WriteCellText(row, c, text));
+}
 
 unsigned ThreadCount(unsigned requested) {
   if (requested != 0) return requested;
@@ -217,7 +229,6 @@ SweepOutcome SweepGrid(const SweepSetup& s, OutputChannel& out, ProgressSink& pr
   std::vector<Extended> column_shares(columns);
   for (int c = 0; c < columns; ++c) column_shares[c] = ColumnShare(s, s.xs->corners[c]);
   BandCrew crew(s, columns);
-  CellText cell;
   for (int r = 0; r < rows; ++r) {
     const Extended row_share = RowShare(s, s.zs->corners[r]);
     for (auto& band : crew.bands()) {
@@ -227,8 +238,7 @@ SweepOutcome SweepGrid(const SweepSetup& s, OutputChannel& out, ProgressSink& pr
       const int width = band->last() - band->first();
       const int stop = row->stop_at >= 0 ? row->stop_at : width;
       for (int c = 0; c < stop; ++c) {
-        const std::string_view text = cell.Build(*row, c);
-        out.WriteBytes(text.data(), text.size());
+        AppendCell(out, *row, c);
         out.CheckOutput();
         ++outcome.cells;
         progress.ShowFigure(ProgressFigure(row_share, column_shares[band->first() + c]),
