@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -338,6 +339,31 @@ TEST_F(OutputChannelTest, BackgroundWritesLeaveTheSameFiles) {
       EXPECT_EQ(Contents(Path("c.inc")), text);
     }
   }
+}
+
+// Room reserved in place hands over the full blocks before it, keeps the
+// partial one, and stops leave the same bytes as with plain writes.
+TEST_F(OutputChannelTest, ReservedRoomKeepsTheBlockRule) {
+  for (bool background : {false, true}) {
+    SCOPED_TRACE(background ? "in the background" : "in place");
+    {
+      OutputChannel out(3);  // 384 bytes
+      if (background) out.WriteInBackground();
+      out.OpenOutput(Path("r.inc"));
+      out.WriteBytes(std::string(300, 'a').data(), 300);
+      char* room = out.Reserve(200);
+      ASSERT_NE(room, nullptr);
+      std::memset(room, 'b', 150);
+      out.Commit(150);
+      EXPECT_EQ(out.bytes_written(), 450u);
+      EXPECT_EQ(out.Reserve(300), nullptr) << "more than the buffer can offer";
+    }  // abandoned
+    EXPECT_EQ(Contents(Path("r.inc")), std::string(300, 'a') + std::string(84, 'b'));
+  }
+  OutputChannel failed(3);
+  failed.OpenOutput("/dev/full");
+  failed.WriteBytes(std::string(400, 'x').data(), 400);
+  EXPECT_EQ(failed.Reserve(10), nullptr);
 }
 
 }  // namespace
