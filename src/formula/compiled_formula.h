@@ -18,15 +18,15 @@ CompiledFormula CompileFormula(std::string_view formula);
 // The operations of the evaluator's program, one per inner node.
 enum class OpCode : std::uint8_t { kAdd, kSubtract, kMultiply, kDivide, kPower,
                                    kSine, kCosine, kTangent, kSquareRoot, kLogarithm,
-                                   kPowerByProducts, kMultiplyPower };
+                                   kPowerByProducts };
 
 // target := op(left, right), all three register numbers; a function reads
-// left only. kPowerByProducts is "^" with a constant positive exponent of
-// `count` factors (at most kMaxProductsPower): left^count by products.
-// kMultiplyPower is left * right^count, a product and the power it uses.
+// left only. kPowerByProducts is "^" with a constant positive exponent: left
+// to the power k by products, where k, the count of factors (at most
+// kMaxProductsPower), stands in `right` instead of a register. The targets
+// are the registers after the constants, one per instruction in order.
 struct Instruction {
   OpCode op;
-  std::uint8_t count;
   std::uint16_t left;
   std::uint16_t right;
   std::uint16_t target;

@@ -16,8 +16,8 @@
 // up on its 13 low bits gives the stored value. When it is exactly u/2, the
 // exact result decides: for a sum the error y - q (Knuth's two-sum), for a
 // product the product of the significands in integers; a quotient or a root
-// is done again in extended precision. Such ties are common: a sum of values a binade apart,
-// a product by 3, end in exactly half a unit.
+// is done again in extended precision. Such ties are common: a sum of values
+// a binade apart, a product by 3, end in exactly half a unit.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -179,13 +179,6 @@ inline EvalFailure PowerByProducts(double base, unsigned k, double* out) noexcep
     if (const EvalFailure f = Multiply(acc, base, &acc); f != EvalFailure::kNone) return f;
   *out = acc;
   return EvalFailure::kNone;
-}
-
-// l * r^k, the power by products first.
-inline EvalFailure MultiplyPower(double l, double r, unsigned k, double* out) noexcept {
-  double power;
-  if (const EvalFailure f = PowerByProducts(r, k, &power); f != EvalFailure::kNone) return f;
-  return Multiply(l, power, out);
 }
 
 }  // namespace hillcast::double_arithmetic

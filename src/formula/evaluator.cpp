@@ -56,8 +56,7 @@ EvalFailure EvaluateFormula(const CompiledFormula& formula, Extended x, Extended
       case OpCode::kSine: failure = da::Sine(l, out); break;
       case OpCode::kCosine: failure = da::Cosine(l, out); break;
       case OpCode::kLogarithm: failure = da::Logarithm(l, out); break;
-      case OpCode::kPowerByProducts: failure = da::PowerByProducts(l, in.count, out); break;
-      case OpCode::kMultiplyPower: failure = da::MultiplyPower(l, reg[in.right], in.count, out); break;
+      case OpCode::kPowerByProducts: failure = da::PowerByProducts(l, in.right, out); break;
       default: failure = ApplyExtended(in.op, l, reg[in.right], out); break;  // "^", tan
     }
     if (failure != EvalFailure::kNone) return failure;

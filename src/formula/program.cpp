@@ -62,54 +62,7 @@ void SpecializePower(const std::vector<double>& constants, Instruction* in) {
   const std::uint32_t k = PowerCount(exponent);
   if (k > kMaxProductsPower) return;
   in->op = OpCode::kPowerByProducts;
-  in->count = static_cast<std::uint8_t>(k);
-  in->right = kFirstConstantRegister;
-}
-
-// Operations whose only failure is a result too large for Real6. Among them
-// the order does not change the outcome: the values are the same, and if one
-// fails in one order, some fails in any order, with the same failure.
-bool FailsOnlyTooLarge(OpCode op) {
-  return op == OpCode::kAdd || op == OpCode::kSubtract || op == OpCode::kMultiply ||
-         op == OpCode::kPowerByProducts || op == OpCode::kMultiplyPower;
-}
-
-int UsesOf(std::uint16_t reg, const std::vector<Instruction>& program, std::uint16_t result) {
-  int uses = reg == result ? 1 : 0;
-  for (const Instruction& in : program) uses += (in.left == reg) + (in.right == reg);
-  return uses;
-}
-
-// A product whose factor is a power by products, used there only, takes the
-// power in: one instruction instead of two. The power moves from its place to
-// the product's, which leaves the outcome alone when every instruction in
-// between fails only as both of them do.
-void FuseMultiplyPower(std::vector<Instruction>* program, std::uint16_t result) {
-  std::vector<Instruction>& p = *program;
-  std::vector<bool> removed(p.size(), false);
-  for (std::size_t j = 0; j < p.size(); ++j) {
-    if (p[j].op != OpCode::kMultiply) continue;
-    for (const bool power_on_right : {true, false}) {
-      const std::uint16_t factor = power_on_right ? p[j].right : p[j].left;
-      const auto producer = std::find_if(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(j),
-                                         [&](const Instruction& in) { return in.target == factor; });
-      if (producer == p.begin() + static_cast<std::ptrdiff_t>(j)) continue;
-      const auto i = static_cast<std::size_t>(producer - p.begin());
-      if (removed[i] || p[i].op != OpCode::kPowerByProducts || UsesOf(factor, p, result) != 1)
-        continue;
-      bool safe = true;
-      for (std::size_t k = i + 1; k < j; ++k) safe = safe && (removed[k] || FailsOnlyTooLarge(p[k].op));
-      if (!safe) continue;
-      const std::uint16_t other = power_on_right ? p[j].left : p[j].right;
-      p[j] = Instruction{OpCode::kMultiplyPower, p[i].count, other, p[i].left, p[j].target};
-      removed[i] = true;
-      break;
-    }
-  }
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < p.size(); ++i)
-    if (!removed[i]) p[kept++] = p[i];
-  p.resize(kept);
+  in->right = static_cast<std::uint16_t>(k);
 }
 
 }  // namespace
@@ -144,14 +97,14 @@ void BuildProgram(const std::vector<FormulaNode>& list, CompiledFormula* formula
     const auto operand = [&](int child) {
       return child < 0 ? std::uint16_t{kFirstConstantRegister} : reg[child];
     };
-    Instruction in{OpCodeOf(node.text.At(1)), 0, operand(node.left), operand(node.right), next};
+    Instruction in{OpCodeOf(node.text.At(1)), operand(node.left), operand(node.right), next};
     if (in.op == OpCode::kPower) SpecializePower(constants, &in);
     // The same operation on the same operands was done already, earlier in
     // the order: it has the same value and would have failed first.
     const auto same = std::find_if(formula->Program.begin(), formula->Program.end(),
                                    [&](const Instruction& done) {
-                                     return done.op == in.op && done.count == in.count &&
-                                            done.left == in.left && done.right == in.right;
+                                     return done.op == in.op && done.left == in.left &&
+                                            done.right == in.right;
                                    });
     if (same != formula->Program.end()) {
       reg[i] = same->target;
@@ -161,7 +114,6 @@ void BuildProgram(const std::vector<FormulaNode>& list, CompiledFormula* formula
     formula->Program.push_back(in);
   }
   formula->ResultRegister = list.empty() ? std::uint16_t{kFirstConstantRegister} : reg[0];
-  FuseMultiplyPower(&formula->Program, formula->ResultRegister);
 }
 
 }  // namespace hillcast

@@ -17,8 +17,11 @@ void ExpectSound(const std::string& formula) {
   // Every operand is x, y, z, a constant or an earlier result.
   std::vector<bool> ready(kMaxRegisters, false);
   for (std::size_t r = 0; r < kFirstConstantRegister + f.Constants.size(); ++r) ready.at(r) = true;
+  std::size_t next = kFirstConstantRegister + f.Constants.size();
   for (const Instruction& in : f.Program) {
-    ASSERT_TRUE(ready.at(in.left) && ready.at(in.right)) << formula;
+    const bool right_is_register = in.op != OpCode::kPowerByProducts;
+    ASSERT_TRUE(ready.at(in.left) && (!right_is_register || ready.at(in.right))) << formula;
+    ASSERT_EQ(in.target, next++) << formula;
     ASSERT_LT(in.target, kMaxRegisters) << formula;
     ready[in.target] = true;
   }

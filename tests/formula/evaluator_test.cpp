@@ -123,9 +123,8 @@ TEST(EvaluateFormula, FirstFailureInLevelOrder) {
   }
 }
 
-TEST(EvaluateFormula, PowersTakenIntoProductsKeepTheirPlaceInTheOrder) {
-  // z^2 overflows a level below ln(y): the level order meets it first, so a
-  // product that takes the power in must not move it behind ln.
+TEST(EvaluateFormula, PowersKeepTheirPlaceInTheOrder) {
+  // z^2 overflows a level below ln(y): the level order meets it first.
   const CompiledFormula f = CompileFormula("ln(y)+x*z^2");
   EXPECT_EQ(Evaluate(f, 1, 0, 1e20L).failure, EvalFailure::kResultTooLarge);
   EXPECT_EQ(Reference(f, 1, 0, 1e20L).failure, EvalFailure::kResultTooLarge);
