@@ -11,7 +11,6 @@
 #include "console/key_codes.h"
 
 namespace hillcast {
-
 CursesConsole::CursesConsole() : state_(OpenCurses()) { InstallBreakHandlers(); }
 
 CursesConsole::~CursesConsole() { Close(); }
@@ -24,7 +23,9 @@ void CursesConsole::Close() {
 }
 
 void CursesConsole::Present() {
-  if (state_ != nullptr) PaintScreen(*state_, Screen());
+  if (state_ == nullptr) return;
+  PaintScreen(*state_, Screen());
+  LookAtInput();
 }
 
 Key CursesConsole::ReadKey() {
@@ -32,27 +33,49 @@ Key CursesConsole::ReadKey() {
   for (;;) {
     if (PendingBreak() != 0) return Key{KeyKind::kBreak};
     const int code = wgetch(stdscr);  // gives up after the input timeout
-    if (code == ERR) continue;
+    if (code == ERR) {
+      // A terminal that is gone makes every read fail at once.
+      LookAtInput();
+      continue;
+    }
     if (code == KEY_RESIZE) {
       RepaintAll(*state_, Screen());
       continue;
     }
-    const Key key = KeyFromCode(code);
+    const Key key = KeyFromCodes(code, [this] { return NextCodeOfSequence(); }, unread_);
+    if (unread_) ungetch(*unread_);
     if (key.kind == KeyKind::kBreak) key_break_ = SIGINT;
     return key;
   }
 }
 
-bool CursesConsole::KeyWaiting() {
+int CursesConsole::NextCodeOfSequence() {
+  for (;;) {
+    const int code = ReadCode(kEscapeDelayMs);
+    if (code == ERR) return kNoCode;
+    if (code != KEY_RESIZE) return code;
+    RepaintAll(*state_, Screen());
+  }
+}
+
+bool CursesConsole::KeyWaiting() { return LookAtInput(); }
+
+bool CursesConsole::LookAtInput() {
   pollfd input{STDIN_FILENO, POLLIN, 0};
-  return poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0;
+  if (poll(&input, 1, 0) <= 0) return false;
+  if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    hung_up_ = true;
+    return false;
+  }
+  return (input.revents & POLLIN) != 0;
 }
 
 void CursesConsole::FlushInput() { flushinp(); }
 
 int CursesConsole::PendingBreak() {
-  const int signal_number = PendingBreakSignal();
-  return signal_number != 0 ? signal_number : key_break_;
+  if (const int signal_number = PendingBreakSignal()) return signal_number;
+  if (key_break_ != 0) return key_break_;
+  return hung_up_ ? SIGHUP : 0;
 }
 
 void CursesConsole::Tone(int hertz, int milliseconds) {
@@ -61,6 +84,11 @@ void CursesConsole::Tone(int hertz, int milliseconds) {
   Wait(milliseconds);
 }
 
-void CursesConsole::Wait(int milliseconds) { napms(milliseconds); }
+// The screen is brought up to date after every wait, so that a change of the
+// terminal's size is followed while nothing else is drawn.
+void CursesConsole::Wait(int milliseconds) {
+  napms(milliseconds);
+  Present();
+}
 
 }  // namespace hillcast

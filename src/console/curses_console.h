@@ -1,6 +1,8 @@
 // The console on a real terminal, through curses. The 80 x 25 screen is kept
 // in memory and shown in the terminal's top left corner.
 #pragma once
+#include <optional>
+
 #include "console/console.h"
 
 namespace hillcast {
@@ -23,13 +25,22 @@ class CursesConsole final : public Console {
   Key ReadKey() override;
   bool KeyWaiting() override;
   void FlushInput() override;
+  // A break is pending after Ctrl+C, a terminating signal, or when the
+  // terminal has gone (hung up) without a signal reaching the tool.
   int PendingBreak() override;
   void Tone(int hertz, int milliseconds) override;
   void Wait(int milliseconds) override;
 
  private:
-  CursesState* state_;  // owned; curses types stay out of this header
-  int key_break_ = 0;   // SIGINT once Ctrl+C arrived as a key
+  int NextCodeOfSequence();
+  // Whether a key is waiting, without taking it; notes a terminal that has
+  // gone (hung up, or standard input closed).
+  bool LookAtInput();
+
+  CursesState* state_;        // owned; curses types stay out of this header
+  int key_break_ = 0;         // SIGINT once Ctrl+C arrived as a key
+  bool hung_up_ = false;      // the terminal has gone
+  std::optional<int> unread_;  // a code read past the end of a key
 };
 
 }  // namespace hillcast

@@ -1,6 +1,7 @@
 #include "console/curses_setup.h"
 
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,9 +18,6 @@
 
 namespace hillcast {
 namespace {
-
-constexpr int kInputTimeoutMs = 50;  // how often a waiting read looks for a break
-constexpr int kEscapeDelayMs = 25;   // a lone Escape is taken as the key
 
 // The terminfo string `name`, or nullptr.
 char* Capability(const char* name) {
@@ -122,6 +120,22 @@ void SetCell(const CursesState& state, const Cell& cell, cchar_t* out) {
   setcchar(out, glyph, attributes, pair, nullptr);
 }
 
+// Follows a change of the terminal's size at once, also where no key is read
+// (the sweep, the final wait). What the terminal showed before is not known
+// any more, so the next update sends every cell.
+void FollowTerminalSize(CursesState& state) {
+  winsize window{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0 &&
+      (window.ws_row != LINES || window.ws_col != COLS)) {
+    resizeterm(window.ws_row, window.ws_col);
+  }
+  if (LINES != state.size_rows || COLS != state.size_columns) {
+    clearok(curscr, TRUE);
+    state.size_rows = LINES;
+    state.size_columns = COLS;
+  }
+}
+
 }  // namespace
 
 CursesState* OpenCurses() {
@@ -150,6 +164,7 @@ void CloseCurses(CursesState* state, CursorPosition cursor) {
 }
 
 void PaintScreen(CursesState& state, const TextScreen& screen) {
+  FollowTerminalSize(state);
   cchar_t cell{};
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
@@ -173,6 +188,13 @@ void SoundBell(CursesState& state, int hertz, int milliseconds) {
   }
   beep();
   if (state.linux_console) WriteRaw("\033[10]\033[11]");
+}
+
+int ReadCode(int milliseconds) {
+  wtimeout(stdscr, milliseconds);
+  const int code = wgetch(stdscr);
+  wtimeout(stdscr, kInputTimeoutMs);
+  return code;
 }
 
 }  // namespace hillcast

@@ -14,8 +14,15 @@ enum class ColourMode {
   kSixteen,    // sixteen foreground colours
 };
 
+// How long a waiting read waits before it looks for a break again, and how
+// long the codes of one escape sequence may lie apart.
+inline constexpr int kInputTimeoutMs = 50;
+inline constexpr int kEscapeDelayMs = 25;
+
 struct CursesState {
   SCREEN* screen = nullptr;
+  int size_rows = 0;  // the terminal's size at the last painting
+  int size_columns = 0;
   bool unicode = false;        // the locale writes UTF-8
   ColourMode colours = ColourMode::kNone;
   bool linux_console = false;  // the bell's pitch and length can be set
@@ -28,11 +35,15 @@ CursesState* OpenCurses();
 // `cursor` of the screen.
 void CloseCurses(CursesState* state, CursorPosition cursor);
 
-// Shows `screen` in the terminal's top left corner.
+// Shows `screen` in the terminal's top left corner, as far as it fits; after
+// the terminal's size changed, every cell is sent again.
 void PaintScreen(CursesState& state, const TextScreen& screen);
 // The same after the terminal forgot what it showed (a resize).
 void RepaintAll(CursesState& state, const TextScreen& screen);
 
 void SoundBell(CursesState& state, int hertz, int milliseconds);
+
+// The next code from the keyboard within `milliseconds`, or ERR.
+int ReadCode(int milliseconds);
 
 }  // namespace hillcast

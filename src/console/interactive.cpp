@@ -15,6 +15,7 @@ namespace hillcast {
 namespace {
 
 constexpr int kCannotStart = 1;
+constexpr int kSignalExitBase = 128;
 
 int Finish(const SessionEnd& end) {
   if (!end.report.empty()) {
@@ -25,6 +26,9 @@ int Finish(const SessionEnd& end) {
   if (end.signal_number != 0) {
     RemoveBreakHandlers();
     std::raise(end.signal_number);
+    // Still here: the signal is blocked (a terminal that hung up while SIGHUP
+    // could not reach the tool). End with the status a shell gives for it.
+    return kSignalExitBase + end.signal_number;
   }
   return end.exit_code;
 }

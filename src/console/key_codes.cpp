@@ -6,7 +6,35 @@ namespace hillcast {
 namespace {
 
 constexpr int kCtrlA = 1, kCtrlC = 3, kCtrlD = 4, kCtrlF = 6, kCtrlH = 8, kLineFeed = 10,
-              kReturn = 13, kCtrlS = 19, kEscape = 27, kDelete = 127;
+              kReturn = 13, kCtrlS = 19, kDelete = 127;
+
+constexpr Key kIgnoredKey{KeyKind::kIgnored};
+
+bool IsFinalByte(int code) { return code >= 0x40 && code <= 0x7e; }
+// Parameter (0x30 to 0x3F) and intermediate (0x20 to 0x2F) bytes.
+bool IsInnerByte(int code) { return code >= 0x20 && code <= 0x3f; }
+
+// The one byte that ends a sequence; anything else is the next key.
+Key SkipFinalByte(const std::function<int()>& next, std::optional<int>& unread) {
+  const int code = next();
+  if (code != kNoCode && !IsFinalByte(code)) unread = code;
+  return kIgnoredKey;
+}
+
+// After "Escape [": inner bytes up to a final byte. The Linux console's
+// function keys, "Escape [ [ A" to "Escape [ [ E", have one byte more.
+Key SkipControlSequence(const std::function<int()>& next, std::optional<int>& unread) {
+  int code = next();
+  if (code == '[') return SkipFinalByte(next, unread);
+  for (; code != kNoCode; code = next()) {
+    if (IsFinalByte(code)) return kIgnoredKey;
+    if (!IsInnerByte(code)) {  // not part of the sequence: the next key
+      unread = code;
+      return kIgnoredKey;
+    }
+  }
+  return kIgnoredKey;  // cut short by a pause
+}
 
 }  // namespace
 
@@ -14,14 +42,27 @@ Key KeyFromCode(int code) {
   switch (code) {
     case kCtrlC: return Key{KeyKind::kBreak};
     case kCtrlH: case kDelete: case kCtrlS: case KEY_BACKSPACE: return Key{KeyKind::kErase};
-    case kEscape: case kCtrlA: return Key{KeyKind::kEraseLine};
+    case kEscapeCode: case kCtrlA: return Key{KeyKind::kEraseLine};
     case kCtrlD: return Key{KeyKind::kCopyOne};
     case kCtrlF: return Key{KeyKind::kCopyAll};
     case kLineFeed: case kReturn: case KEY_ENTER: return Key{KeyKind::kEnter};
     default: break;
   }
   if (code >= ' ' && code < kDelete) return Key{KeyKind::kChar, static_cast<char>(code)};
-  return Key{KeyKind::kIgnored};
+  return kIgnoredKey;
+}
+
+Key KeyFromCodes(int first, const std::function<int()>& next, std::optional<int>& unread) {
+  unread.reset();
+  if (first != kEscapeCode) return KeyFromCode(first);
+  int code = next();
+  while (code == kEscapeCode) code = next();  // Escapes in a row count as one
+  if (code == kNoCode) return Key{KeyKind::kEraseLine};
+  if (code == '[') return SkipControlSequence(next, unread);
+  if (code == 'O') return SkipFinalByte(next, unread);  // a keypad or function key
+  if (code >= KEY_MIN) return kIgnoredKey;  // a key curses knows, with Alt
+  unread = code;
+  return Key{KeyKind::kEraseLine};
 }
 
 }  // namespace hillcast

@@ -3,7 +3,10 @@
 // batch tool refuse each of them the same way; the batch tool also meets the
 // bytes that no keyboard key types into the form.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hillcast::testing {
@@ -19,6 +22,28 @@ inline std::string Repeated(std::string_view piece, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += piece;
   return out;
+}
+
+// A test name made of the words of `label`: "sign after plus" is "SignAfterPlus".
+inline std::string WordsAsName(std::string_view label) {
+  std::string name;
+  bool upper = true;
+  for (const char ch : label) {
+    const bool alnum = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+    if (!alnum) {
+      upper = true;
+      continue;
+    }
+    name += upper && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    upper = false;
+  }
+  return name;
+}
+
+inline void PrintTo(const BadFormula& c, std::ostream* out) { *out << c.label; }
+
+inline std::string BadFormulaName(const ::testing::TestParamInfo<BadFormula>& param) {
+  return WordsAsName(param.param.label);
 }
 
 // Whether every byte can be typed at the form: printable ASCII.
