@@ -64,8 +64,12 @@ class CompiledFormula {
   // of the tree array: deepest level first, left to right within a level.
   // Constants[i] is register kFirstConstantRegister + i; Constants[0] is 0.
   std::vector<double> Constants;  // Real6 values, which a double holds exactly
-  std::vector<Instruction> Program;
+  std::vector<Instruction> Program;  // one instruction per computed node
   std::uint16_t ResultRegister = kFirstConstantRegister;
+  // What EvaluateFormula runs: Program without repeated operations (a later
+  // one reads the earlier result), with its result register.
+  std::vector<Instruction> Schedule;
+  std::uint16_t ScheduleResult = kFirstConstantRegister;
 };
 
 // The value of the formula at (x, y, z), each a Real6 value (other values are

@@ -43,7 +43,7 @@ EvalFailure EvaluateFormula(const CompiledFormula& formula, Extended x, Extended
   reg[kRegisterY] = static_cast<double>(y);
   reg[kRegisterZ] = static_cast<double>(z);
   std::copy(formula.Constants.begin(), formula.Constants.end(), reg + kFirstConstantRegister);
-  for (const Instruction& in : formula.Program) {
+  for (const Instruction& in : formula.Schedule) {
     const double l = reg[in.left];
     double* out = &reg[in.target];
     EvalFailure failure;
@@ -61,7 +61,7 @@ EvalFailure EvaluateFormula(const CompiledFormula& formula, Extended x, Extended
     }
     if (failure != EvalFailure::kNone) return failure;
   }
-  *result = reg[formula.ResultRegister];
+  *result = reg[formula.ScheduleResult];
   return EvalFailure::kNone;
 }
 

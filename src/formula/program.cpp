@@ -99,21 +99,34 @@ void BuildProgram(const std::vector<FormulaNode>& list, CompiledFormula* formula
     };
     Instruction in{OpCodeOf(node.text.At(1)), operand(node.left), operand(node.right), next};
     if (in.op == OpCode::kPower) SpecializePower(constants, &in);
-    // The same operation on the same operands was done already, earlier in
-    // the order: it has the same value and would have failed first.
-    const auto same = std::find_if(formula->Program.begin(), formula->Program.end(),
-                                   [&](const Instruction& done) {
-                                     return done.op == in.op && done.left == in.left &&
-                                            done.right == in.right;
-                                   });
-    if (same != formula->Program.end()) {
-      reg[i] = same->target;
-      continue;
-    }
     reg[i] = next++;
     formula->Program.push_back(in);
   }
   formula->ResultRegister = list.empty() ? std::uint16_t{kFirstConstantRegister} : reg[0];
+  BuildSchedule(formula);
+}
+
+// Program without its repetitions: an operation on the same operands as an
+// earlier one gives its value, and would have failed there first (identical
+// subtrees become identical instructions once their operands are renamed).
+void BuildSchedule(CompiledFormula* formula) {
+  std::vector<std::uint16_t> same(kMaxRegisters);
+  std::iota(same.begin(), same.end(), std::uint16_t{0});
+  std::vector<Instruction>& schedule = formula->Schedule;
+  schedule.clear();
+  for (Instruction in : formula->Program) {
+    in.left = same[in.left];
+    if (in.op != OpCode::kPowerByProducts) in.right = same[in.right];
+    const auto earlier = std::find_if(schedule.begin(), schedule.end(), [&](const Instruction& done) {
+      return done.op == in.op && done.left == in.left && done.right == in.right;
+    });
+    if (earlier != schedule.end()) {
+      same[in.target] = earlier->target;
+      continue;
+    }
+    schedule.push_back(in);
+  }
+  formula->ScheduleResult = same[formula->ResultRegister];
 }
 
 }  // namespace hillcast

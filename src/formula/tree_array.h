@@ -23,4 +23,7 @@ std::vector<std::uint8_t> FillTreeCodes(const std::vector<FormulaNode>& list, in
 // with TreeDepth and ConstantPool already set.
 void BuildProgram(const std::vector<FormulaNode>& list, CompiledFormula* formula);
 
+// Fills Schedule and ScheduleResult from Program (BuildProgram calls it).
+void BuildSchedule(CompiledFormula* formula);
+
 }  // namespace hillcast

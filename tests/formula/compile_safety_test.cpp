@@ -26,6 +26,16 @@ void ExpectSound(const std::string& formula) {
     ready[in.target] = true;
   }
   ASSERT_TRUE(ready.at(f.ResultRegister)) << formula;
+  // The schedule reads only registers it or the constants have set.
+  std::vector<bool> set(kMaxRegisters, false);
+  for (std::size_t r = 0; r < kFirstConstantRegister + f.Constants.size(); ++r) set.at(r) = true;
+  for (const Instruction& in : f.Schedule) {
+    const bool right_is_register = in.op != OpCode::kPowerByProducts;
+    ASSERT_TRUE(set.at(in.left) && (!right_is_register || set.at(in.right))) << formula;
+    set.at(in.target) = true;
+  }
+  ASSERT_TRUE(set.at(f.ScheduleResult)) << formula;
+  ASSERT_LE(f.Schedule.size(), f.Program.size());
   if (f.TreeDepth <= 16) {
     ASSERT_EQ(f.TreeCodes.size(), (std::size_t{1} << f.TreeDepth) - 1) << formula;
   }

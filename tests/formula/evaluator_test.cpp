@@ -133,6 +133,14 @@ TEST(EvaluateFormula, PowersKeepTheirPlaceInTheOrder) {
   EXPECT_EQ(Evaluate(g, 2, 0, 3), Value(55));
 }
 
+TEST(EvaluateFormula, RepeatedSubtreesAreComputedOnce) {
+  const CompiledFormula f = CompileFormula("x^2*z+x^2*z+ln(x^2*z)");
+  EXPECT_EQ(f.Program.size(), 9u);
+  EXPECT_EQ(f.Schedule.size(), 5u);  // x^2, x^2*z, ln, +, +
+  EXPECT_EQ(Evaluate(f, 3, 0, 2), Value(R6(36 + R6(logl(18)))));
+  EXPECT_EQ(Evaluate(f, 0, 0, 2).failure, EvalFailure::kLogarithmOfNonPositive);
+}
+
 TEST(EvaluateFormula, DeepTrees) {
   // A sum of 63 terms has 63 levels: (x + (x + ... )) computed from the right.
   std::string sum = "x";
