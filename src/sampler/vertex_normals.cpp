@@ -1,12 +1,14 @@
 #include "sampler/vertex_normals.h"
 
+#include "formula/register_rounding.h"
+
 namespace hillcast {
 namespace {
 
 // Stores v as a Real6 in *out; a value without a Real6 form is a failure at
 // the sample.
 bool Store(Extended v, Extended* out, SampleFailure* failure, Extended x, Extended z) {
-  if (RoundToReal6(v, out)) return true;
+  if (RoundToReal6Fast(v, out)) return true;
   *failure = {EvalFailure::kResultTooLarge, x, z};
   return false;
 }
