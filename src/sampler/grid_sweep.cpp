@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "formula/register_rounding.h"
 #include "output/mesh_file.h"
 #include "sampler/point_row.h"
 
@@ -77,13 +78,19 @@ class Band {
   // Waits for row r; nullptr when the band stopped before producing it.
   const BandRow* Await(int r) {
     std::unique_lock lock(mutex_);
-    cv_.wait(lock, [&] { return produced_ > r || finished_; });
+    if (produced_ <= r && !finished_) {
+      writer_waiting_ = true;
+      cv_.wait(lock, [&] { return produced_ > r || finished_; });
+      writer_waiting_ = false;
+    }
     return produced_ > r ? &ring_[r % Depth()] : nullptr;
   }
+  // Waking a thread is dear, so a worker that found the ring full sleeps
+  // until half of it is free again.
   void Release() {
     std::lock_guard lock(mutex_);
     ++consumed_;
-    cv_.notify_all();
+    if (worker_waiting_ && produced_ - consumed_ <= Depth() / 2) cv_.notify_all();
   }
   void Stop() {
     std::lock_guard lock(mutex_);
@@ -102,7 +109,11 @@ class Band {
     for (int r = 0; r < rows; ++r) {
       {
         std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return produced_ - consumed_ < Depth() || stopping_; });
+        if (produced_ - consumed_ >= Depth() && !stopping_) {
+          worker_waiting_ = true;
+          cv_.wait(lock, [&] { return produced_ - consumed_ <= Depth() / 2 || stopping_; });
+          worker_waiting_ = false;
+        }
         if (stopping_) break;
       }
       BandRow& row = ring_[r % Depth()];  // the writer is done with this slot
@@ -127,7 +138,7 @@ class Band {
       }
       std::lock_guard lock(mutex_);
       ++produced_;
-      cv_.notify_all();
+      if (writer_waiting_) cv_.notify_all();
       if (row.stop_at >= 0) break;
     }
     std::lock_guard lock(mutex_);
@@ -143,6 +154,7 @@ class Band {
   std::mutex mutex_;
   std::condition_variable cv_;
   int produced_ = 0, consumed_ = 0;
+  bool writer_waiting_ = false, worker_waiting_ = false;
   bool stopping_ = false, finished_ = false;
 };
 
@@ -203,7 +215,7 @@ class BandCrew {
 // The figure stays far inside the Real6 range, so its stores cannot fail.
 Extended RowShare(const SweepSetup& s, Extended cell_z) noexcept {
   Extended share = 0;
-  (void)RoundToReal6((cell_z - s.z1) / s.ZRange, &share);
+  (void)RoundToReal6Fast((cell_z - s.z1) / s.ZRange, &share);
   return share;
 }
 
@@ -213,8 +225,8 @@ Extended ColumnShare(const SweepSetup& s, Extended cell_x) noexcept {
 
 int ProgressFigure(Extended row_share, Extended column_share) noexcept {
   Extended done = 0;
-  (void)RoundToReal6(row_share + column_share, &done);
-  (void)RoundToReal6(done * 100.0L, &done);
+  (void)RoundToReal6Fast(row_share + column_share, &done);
+  (void)RoundToReal6Fast(done * 100.0L, &done);
   return static_cast<int>(done);
 }
 
