@@ -1,0 +1,153 @@
+// Shared by the tests that treat the interactive tool roughly in a real
+// terminal: starting it under tmux, reaching tmux itself (resizing, killing
+// the pane), and watching the tool's process.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <string_view>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tmux_pane.h"
+
+namespace hillcast::testing {
+
+inline const std::string kHillcast = (BuildDir() / "hillcast").string();
+inline const std::string kHillcastBatch = (BuildDir() / "hillcast-batch").string();
+
+// The tool between two records of the terminal's settings; "SAVED=42" tells
+// that the second one is written. `wrapper` goes in front of the tool.
+inline std::string CommandLine(const std::string& wrapper = "") {
+  return "stty -a > stty.before; " + wrapper + kHillcast +
+         "; echo EXIT=$?; stty -a > stty.after; echo SAVED=$((6*7))";
+}
+
+inline std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline bool FormWaitsForTheFormula(const TmuxPane& pane) {
+  return pane.Cursor() == std::make_pair(11, 10) && pane.Screen().find("DONE    %") != std::string::npos;
+}
+
+// Starts the tool and waits until the form waits for the formula.
+inline void StartTool(const TmuxPane& pane, const std::string& wrapper = "") {
+  pane.Line(CommandLine(wrapper));
+  ASSERT_TRUE(pane.WaitFor([&] { return FormWaitsForTheFormula(pane); })) << pane.Screen();
+}
+
+inline void ExpectTerminalRestored(const TmuxPane& pane) {
+  ASSERT_TRUE(pane.WaitForText("SAVED=42")) << pane.Screen();
+  EXPECT_EQ(FileText(pane.dir() / "stty.before"), FileText(pane.dir() / "stty.after"));
+}
+
+inline std::string Output(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  std::array<char, 4096> buffer{};
+  std::size_t got = 0;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), got);
+  pclose(pipe);
+  return output;
+}
+
+// A tmux command on the pane's own server, which TmuxPane names after the
+// test process and the pane's directory.
+inline std::string TmuxCommand(const TmuxPane& pane, const std::string& arguments) {
+  const std::string socket =
+      "hillcast-test-" + std::to_string(getpid()) + "-" + pane.dir().filename().string();
+  return Output("tmux -L " + socket + " -f /dev/null " + arguments + " 2>&1");
+}
+
+inline void Resize(const TmuxPane& pane, int columns, int rows) {
+  const std::string said = TmuxCommand(
+      pane, "resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  ASSERT_EQ(said, "") << "tmux cannot resize the window";
+  ASSERT_TRUE(pane.WaitFor([&] {
+    return TmuxCommand(pane, "display -p '#{pane_width}x#{pane_height}'") ==
+           std::to_string(columns) + "x" + std::to_string(rows) + "\n";
+  }));
+}
+
+// Whether the process has ended; a zombie whose parent has gone counts as
+// ended, since nothing may be left to reap it.
+inline bool ProcessEnded(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string content;
+  if (!stat || !std::getline(stat, content)) return true;
+  const std::size_t name_end = content.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < content.size() &&
+         (content[name_end + 2] == 'Z' || content[name_end + 2] == 'X');
+}
+
+// The processes (not zombies) that work in `dir`.
+inline std::vector<int> ProcessesIn(const std::filesystem::path& dir) {
+  std::vector<int> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code unreadable;
+    const std::filesystem::path cwd = std::filesystem::read_symlink(entry.path() / "cwd", unreadable);
+    if (!unreadable && cwd == dir) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Types the eight fields, one line each.
+inline void TypeFields(const TmuxPane& pane, std::initializer_list<std::string_view> fields) {
+  for (const std::string_view field : fields) pane.Line(field);
+}
+
+// The progress figure the box shows, or -1.
+inline int ProgressFigure(const TmuxPane& pane) {
+  const std::string box = pane.Text(5, 22, 9);
+  if (box.substr(0, 5) != "DONE " || box.substr(8) != "%") return -1;
+  const std::string digits = box.substr(5, 3);
+  const std::size_t first = digits.find_first_not_of(' ');
+  if (first == std::string::npos) return -1;
+  return std::atoi(digits.c_str() + first);
+}
+
+struct BatchRun {
+  int status = -1;
+  std::string output;
+};
+
+// hillcast-batch in `dir` with the eight fields, for files to compare with.
+inline BatchRun RunBatchIn(const std::filesystem::path& dir, std::initializer_list<std::string_view> fields) {
+  static constexpr const char* kOptions[] = {"--formula", "--x1",     "--z1",     "--x2",
+                                             "--z2",      "--xsteps", "--zsteps", "--name"};
+  std::string command = "cd " + Quoted(dir.string()) + " && " + kHillcastBatch + " --quiet";
+  std::size_t i = 0;
+  for (const std::string_view field : fields) command += std::string(" ") + kOptions[i++] + " " + Quoted(field);
+  BatchRun run;
+  run.output = Output(command + " 2>&1; echo STATUS=$?");
+  const std::size_t at = run.output.rfind("STATUS=");
+  if (at != std::string::npos) run.status = std::atoi(run.output.c_str() + at + 7);
+  return run;
+}
+
+}  // namespace hillcast::testing

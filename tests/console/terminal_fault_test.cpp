@@ -1,0 +1,307 @@
+// The interactive tool when its terminal misbehaves: the terminal closed
+// under it, resized below 80 x 25, keys arriving faster than they are drawn,
+// a break or a terminating signal in the middle of a long sweep.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "terminal_fault_support.h"
+#include "tmux_pane.h"
+
+namespace hillcast::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// Blocks SIGHUP before it starts the tool, so that the hangup of the terminal
+// is all that tells the tool its terminal has gone.
+const std::string kSighupBlocked =
+    "perl -e 'use POSIX; sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGHUP)); exec @ARGV' ";
+
+bool HavePerl() { return std::system("perl -MPOSIX -e 1 > /dev/null 2>&1") == 0; }
+
+// The long sweep: 24 sines and cosines in every evaluation, and about 2.6 GB
+// of mesh if it ran to its end; it takes seconds.
+constexpr std::string_view kLongSweep[] = {
+    "sin(sin(sin(sin(sin(sin(sin(sin(sin(sin(sin(sin(x))))))))))))*"
+    "cos(cos(cos(cos(cos(cos(cos(cos(cos(cos(cos(cos(z))))))))))))",
+    "-1", "-1", "1", "1", "2000", "2000", "big"};
+constexpr std::string_view kShortRun[] = {"x*z", "-1", "-1", "1", "1", "4", "4", "demo"};
+
+enum class Phase { kForm, kSweep, kFinalWait };
+
+const char* PhaseName(Phase phase) {
+  switch (phase) {
+    case Phase::kForm: return "the form";
+    case Phase::kSweep: return "the sweep";
+    case Phase::kFinalWait: return "the final wait";
+  }
+  return "";
+}
+
+void TypeAll(const TmuxPane& pane, const std::string_view (&fields)[8]) {
+  for (const std::string_view field : fields) pane.Line(field);
+}
+
+// Brings the started tool to `phase`: the sweep once it shows a figure of
+// 1 % or more, so that it is live and the include file is being written.
+void Reach(const TmuxPane& pane, Phase phase) {
+  switch (phase) {
+    case Phase::kForm:
+      return;
+    case Phase::kSweep:
+      TypeAll(pane, kLongSweep);
+      ASSERT_TRUE(pane.WaitFor([&] {
+        return ProgressFigure(pane) >= 1 || pane.Screen().find("are free here") != std::string::npos;
+      }, seconds(20))) << pane.Screen();
+      if (ProgressFigure(pane) < 1) GTEST_SKIP() << "not enough free space for the long sweep";
+      return;
+    case Phase::kFinalWait:
+      TypeAll(pane, kShortRun);
+      ASSERT_TRUE(pane.WaitForText("Ready! Press any key to exit.")) << pane.Screen();
+      return;
+  }
+}
+
+// A stopped sweep leaves whole 128-byte blocks of the include file; the big
+// file goes at once.
+void ExpectWholeBlocksAndRemove(const fs::path& mesh) {
+  ASSERT_TRUE(fs::exists(mesh));
+  const std::string tail = [&] {
+    std::ifstream in(mesh, std::ios::binary | std::ios::ate);
+    in.seekg(-6, std::ios::end);
+    std::string last(6, '\0');
+    in.read(last.data(), 6);
+    return last;
+  }();
+  const auto size = fs::file_size(mesh);
+  fs::remove(mesh);
+  EXPECT_GT(size, 0u);
+  EXPECT_EQ(size % 128, 0u) << size;
+  EXPECT_NE(tail, "}\r\n}\r\n") << "the sweep ran to its end before it was stopped";
+}
+
+// ------------------------------------------------------ the terminal closed
+
+struct PaneKill {
+  const char* name;
+  Phase phase;
+  bool sighup_blocked;
+};
+
+void PrintTo(const PaneKill& c, std::ostream* out) { *out << c.name; }
+
+std::string PaneKillName(const ::testing::TestParamInfo<PaneKill>& param) { return param.param.name; }
+
+class KilledPane : public ::testing::TestWithParam<PaneKill> {};
+
+TEST_P(KilledPane, EndsTheToolWithinSecondsAndLeavesNoProcess) {
+  const PaneKill& c = GetParam();
+  if (c.sighup_blocked && !HavePerl()) GTEST_SKIP() << "perl is needed to block SIGHUP";
+  TmuxPane pane;
+  StartTool(pane, c.sighup_blocked ? kSighupBlocked : "");
+  const int pid = pane.ChildPid();
+  ASSERT_GT(pid, 0);
+  Reach(pane, c.phase);
+  if (HasFatalFailure() || IsSkipped()) return;
+  TmuxCommand(pane, "kill-pane");
+  EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); }, seconds(5)))
+      << "the tool still runs after its terminal closed during " << PhaseName(c.phase);
+  EXPECT_TRUE(WaitUntil([&] { return ProcessesIn(pane.dir()).empty(); }, seconds(5)))
+      << ProcessesIn(pane.dir()).size() << " processes are left";
+  if (c.phase == Phase::kSweep) ExpectWholeBlocksAndRemove(pane.dir() / "big.inc");
+  if (!ProcessEnded(pid)) kill(pid, SIGKILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, KilledPane,
+    ::testing::Values(PaneKill{"DuringTheForm", Phase::kForm, false},
+                      PaneKill{"DuringTheSweep", Phase::kSweep, false},
+                      PaneKill{"DuringTheFinalWait", Phase::kFinalWait, false},
+                      PaneKill{"DuringTheFormWithSighupBlocked", Phase::kForm, true},
+                      PaneKill{"DuringTheSweepWithSighupBlocked", Phase::kSweep, true},
+                      PaneKill{"DuringTheFinalWaitWithSighupBlocked", Phase::kFinalWait, true}),
+    PaneKillName);
+
+// ------------------------------------------------- signals and the break key
+
+struct SignalCase {
+  const char* name;
+  int signal_number;
+  Phase phase;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+std::string SignalCaseName(const ::testing::TestParamInfo<SignalCase>& param) { return param.param.name; }
+
+class TerminatingSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(TerminatingSignal, EndsQuietlyWithItsStatusAndRestoresTheTerminal) {
+  const SignalCase& c = GetParam();
+  TmuxPane pane;
+  StartTool(pane);
+  const int pid = pane.ChildPid();
+  ASSERT_GT(pid, 0);
+  Reach(pane, c.phase);
+  if (HasFatalFailure() || IsSkipped()) return;
+  kill(pid, c.signal_number);
+  EXPECT_EQ(pane.WaitForExitCode(), 128 + c.signal_number) << pane.Screen();
+  ExpectTerminalRestored(pane);
+  EXPECT_EQ(pane.Screen().find("^C"), std::string::npos) << pane.Screen();
+  if (c.phase == Phase::kSweep) ExpectWholeBlocksAndRemove(pane.dir() / "big.inc");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, TerminatingSignal,
+    ::testing::Values(SignalCase{"SighupDuringTheForm", SIGHUP, Phase::kForm},
+                      SignalCase{"SighupDuringTheSweep", SIGHUP, Phase::kSweep},
+                      SignalCase{"SigtermDuringTheSweep", SIGTERM, Phase::kSweep},
+                      SignalCase{"SigtermDuringTheFinalWait", SIGTERM, Phase::kFinalWait}),
+    SignalCaseName);
+
+TEST(TerminalFault, CtrlCDuringALiveSweepLeavesWholeBlocks) {
+  TmuxPane pane;
+  StartTool(pane);
+  Reach(pane, Phase::kSweep);
+  if (HasFatalFailure() || IsSkipped()) return;
+  pane.Press("C-c");
+  EXPECT_EQ(pane.WaitForExitCode(), 255) << pane.Screen();
+  // "^C" where the sweep's cursor stood, behind the figure in the box.
+  EXPECT_EQ(pane.Text(13, 22, 2), "^C") << pane.Screen();
+  ExpectTerminalRestored(pane);
+  EXPECT_NE(FileText(pane.dir() / "big.pov").find("#include \"big.inc\""), std::string::npos);
+  ExpectWholeBlocksAndRemove(pane.dir() / "big.inc");
+}
+
+// ---------------------------------------------------------------- resizing
+
+std::string TopFrame() {
+  std::string frame = "\u2554";
+  for (int i = 0; i < 78; ++i) frame += "\u2550";
+  return frame + "\u2557";
+}
+
+// The whole 80 x 25 screen is in place: frames on all four sides, the prompts,
+// the progress box.
+bool WholeFormShown(const TmuxPane& pane) {
+  const auto cells = pane.Cells();
+  const auto at = [&](int column, int row) {
+    return row <= static_cast<int>(cells.size()) ? cells[row - 1][column - 1].glyph : std::string();
+  };
+  const auto text = [&](int column, int row, int length) {
+    std::string shown;
+    for (int c = column; c < column + length; ++c) shown += at(c, row);
+    return shown;
+  };
+  if (text(1, 1, 80) != TopFrame() || text(1, 6, 80) != TopFrame()) return false;
+  if (at(1, 24) != "\u255a" || at(80, 24) != "\u255d" || at(2, 24) != "\u2550") return false;
+  for (int row = 7; row <= 23; ++row) {
+    if (at(1, row) != "\u2551" || at(80, row) != "\u2551") return false;
+  }
+  return text(32, 2, 12) == "HILLCAST 2.1" && text(3, 10, 7) == "f(x,z)=" && text(41, 16, 7) == "Zsteps=" &&
+         text(3, 18, 7) == "Name  :" && at(3, 21) == "\u2554" && at(15, 23) == "\u255d";
+}
+
+// Waits for the whole screen to come back after a resize.
+void ExpectWholeForm(const TmuxPane& pane) {
+  EXPECT_TRUE(pane.WaitFor([&] { return WholeFormShown(pane); }, seconds(3))) << pane.Screen();
+}
+
+struct SmallSize {
+  int columns;
+  int rows;
+};
+
+void PrintTo(const SmallSize& size, std::ostream* out) { *out << size.columns << "x" << size.rows; }
+
+std::string SmallSizeName(const ::testing::TestParamInfo<SmallSize>& param) {
+  return std::to_string(param.param.columns) + "x" + std::to_string(param.param.rows);
+}
+
+class ResizedForm : public ::testing::TestWithParam<SmallSize> {};
+
+TEST_P(ResizedForm, CarriesOnAndIsRedrawnWhenBigEnoughAgain) {
+  TmuxPane pane;
+  StartTool(pane);
+  pane.Type("x+z");
+  ASSERT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(14, 10); }));
+  Resize(pane, GetParam().columns, GetParam().rows);
+  pane.Type("*2");  // typed while the terminal is too small
+  std::this_thread::sleep_for(milliseconds(200));
+  Resize(pane, 80, 25);
+  ExpectWholeForm(pane);
+  EXPECT_EQ(pane.Text(11, 10, 6), "x+z*2 ");
+  EXPECT_EQ(pane.Cursor(), std::make_pair(16, 10));
+  // The run goes on to its normal end.
+  pane.Line("");
+  TypeFields(pane, {"-1", "-1", "1", "1", "3", "3", "demo"});
+  ASSERT_TRUE(pane.WaitForText("Ready! Press any key to exit.")) << pane.Screen();
+  pane.Type("q");
+  EXPECT_EQ(pane.WaitForExitCode(), 0) << pane.Screen();
+  ExpectTerminalRestored(pane);
+  EXPECT_NE(FileText(pane.dir() / "demo.inc").find("// formula: x+z*2"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, ResizedForm,
+                         ::testing::Values(SmallSize{79, 25}, SmallSize{80, 24}, SmallSize{60, 20},
+                                           SmallSize{20, 5}, SmallSize{1, 1}, SmallSize{120, 40}),
+                         SmallSizeName);
+
+TEST(TerminalFault, AResizeDuringTheSweepAndTheFinalWaitIsFollowed) {
+  TmuxPane pane;
+  StartTool(pane);
+  TypeFields(pane, {"sin(x)*cos(z)", "-1", "-1", "1", "1", "600", "600", "mid"});
+  ASSERT_TRUE(pane.WaitFor([&] { return ProgressFigure(pane) >= 1; }, seconds(20))) << pane.Screen();
+  Resize(pane, 40, 10);
+  std::this_thread::sleep_for(milliseconds(200));
+  Resize(pane, 80, 25);
+  ASSERT_TRUE(pane.WaitForText("Ready! Press any key to exit.", seconds(30))) << pane.Screen();
+  ExpectWholeForm(pane);
+  EXPECT_EQ(pane.Text(5, 22, 9), "DONE 100%");
+  // While the tool waits for the last key, nothing else draws the screen.
+  Resize(pane, 20, 5);
+  std::this_thread::sleep_for(milliseconds(200));
+  Resize(pane, 80, 25);
+  ExpectWholeForm(pane);
+  EXPECT_EQ(pane.Text(40, 22, 29), "Ready! Press any key to exit.");
+  EXPECT_EQ(pane.Cursor(), std::make_pair(69, 22));
+  pane.Type("q");
+  EXPECT_EQ(pane.WaitForExitCode(), 0) << pane.Screen();
+  EXPECT_EQ(pane.Text(1, 1, 36), "Thanx for using HILLCAST. Goodbye...");
+  ExpectTerminalRestored(pane);
+  fs::remove(pane.dir() / "mid.inc");
+}
+
+// ------------------------------------------------------- keys in a burst
+
+TEST(TerminalFault, AWholeSessionTypedAtOnceEndsWithTheRightFiles) {
+  TmuxPane pane;
+  fs::create_directory(pane.dir() / "batch");
+  const BatchRun reference =
+      RunBatchIn(pane.dir() / "batch", {"2*sin(x)+z^2", "-1", "-1", "1", "1", "10", "8", "demo"});
+  ASSERT_EQ(reference.status, 0) << reference.output;
+  StartTool(pane);
+  // Junk past the line's capacity, erased with Ctrl+A; a refused formula
+  // brought back with Ctrl+F and mended; an unreadable number; the name; and
+  // the key for the final wait, all in one write.
+  const std::string keys = std::string(3000, 'y') + "\x01" + "2*sin(x)+z^^2\r" + "\x06\x7f\x7f" + "2\r" +
+                           "1,5\r-1\r" + "abc\x01-1\r" + "1\r1\r10\r8\rdemo\r" + "q";
+  pane.Type(keys);
+  EXPECT_EQ(pane.WaitForExitCode(), 0) << pane.Screen();
+  ExpectTerminalRestored(pane);
+  // The last key was left for the shell.
+  EXPECT_TRUE(pane.WaitForText("$ q")) << pane.Screen();
+  for (const char* file : {"demo.pov", "demo.inc"}) {
+    EXPECT_EQ(FileText(pane.dir() / file), FileText(pane.dir() / "batch" / file)) << file;
+  }
+}
+
+}  // namespace
+}  // namespace hillcast::testing
