@@ -9,6 +9,8 @@
 //   - EvaluateFormula gives the same value, or the same failure, as its own
 //     program run with the operations written here, and as a plain
 //     level-by-level evaluation of TreeCodes (when TreeCodes is kept).
+// The same bytes also drive a generator of formulas inside the syntax, and
+// the generated formula is checked in the same way.
 // For every input, an independent parser of the formula syntax decides
 // acceptance, and it must agree with CheckFormula. For an accepted formula:
 //   - NodeCount agrees with the nodes of the program, with the slots of
@@ -232,7 +234,8 @@ bool PriceAndEvaluateProgram(const CompiledFormula& f, Extended x, Extended y, E
 EvalFailure EvaluateTreeArray(const CompiledFormula& f, Extended x, Extended y, Extended z, Extended* out) {
   if (f.LiteralFailure != EvalFailure::kNone) return f.LiteralFailure;
   const std::vector<std::uint8_t>& codes = f.TreeCodes;
-  std::vector<Extended> values(codes.size(), 0.0L);
+  static std::vector<Extended> values;  // up to 2^16 - 1 slots: kept between calls
+  values.assign(codes.size(), 0.0L);
   for (std::size_t k = 0; k < codes.size(); ++k) {
     const std::uint8_t c = codes[k];
     if (c >= 'a' && c <= 'w') {
@@ -633,6 +636,110 @@ void CheckFormulaText(std::string_view formula) {
   }
 }
 
+// ------------------------------------ formulas inside the syntax, from bytes
+
+// Random bytes rarely spell a long formula inside the syntax, so the same
+// bytes also drive a generator of such formulas: numbers (from a table of
+// telling values or digit by digit), variables, constants, the five
+// functions, groups, leading minus signs and blanks.
+class FormulaGenerator {
+ public:
+  FormulaGenerator(const std::uint8_t* data, std::size_t size, int max_depth)
+      : data_(data), size_(size), max_depth_(max_depth) {}
+
+  std::string Run() {
+    Expression(0, false);
+    return out_;
+  }
+  int literals() const { return literals_; }
+
+ private:
+  unsigned Next() { return i_ < size_ ? data_[i_++] : 0u; }
+  void Blank() {
+    if (Next() % 5 == 0) out_ += ' ';
+  }
+  // An expression; `not_lone` asks for one that is not a single number or leaf.
+  void Expression(int depth, bool not_lone) {
+    const unsigned shape = Next();
+    bool unary = shape % 6 == 0;
+    unsigned operators = depth >= max_depth_ || out_.size() > kMaxFormula ? 0 : (shape >> 3) % 4;
+    if (not_lone && !unary && operators == 0) operators = 1;
+    if (unary) out_ += '-';
+    Blank();
+    Operand(depth);
+    for (unsigned k = 0; k < operators; ++k) {
+      Blank();
+      out_ += "+-*/^"[Next() % 5];
+      Blank();
+      Operand(depth);
+    }
+  }
+  void Operand(int depth) {
+    static constexpr const char* kNumbers[] = {
+        "0", "1", "2", "3", "0.5", ".5", "5.", ".", "10", "1.5", "0.1", "100", "1000000", "65536",
+        "2147483647", "2147483648", "4294967296", "1.0000001", "0.9999999", "1.00000000001", "38", "39",
+        "128", "3.14159265358979", "100000000000000000000000000000000000000", "25", "7"};
+    static constexpr const char* kNames[] = {"sin(", "cos(", "tan(", "sqrt(", "ln("};
+    const unsigned choice = depth >= max_depth_ || out_.size() > kMaxFormula ? Next() % 3 : Next() % 9;
+    switch (choice) {
+      case 0: {  // a number
+        if (literals_ == kMaxLiterals) {
+          out_ += 'x';
+          break;
+        }
+        ++literals_;
+        const unsigned pick = Next();
+        if (pick < 200) {
+          out_ += kNumbers[pick % (sizeof kNumbers / sizeof *kNumbers)];
+        } else {
+          const unsigned digits = 1 + Next() % 12;
+          for (unsigned k = 0; k < digits; ++k) out_ += static_cast<char>('0' + Next() % 10);
+          if (Next() % 2 == 0) out_.insert(out_.size() - Next() % (digits + 1), 1, '.');
+        }
+        break;
+      }
+      case 1: out_ += "xz"[Next() % 2]; break;
+      case 2: out_ += "yPE"[Next() % 3]; break;
+      case 3:
+      case 4:
+      case 5:
+        out_ += kNames[Next() % 5];
+        Expression(depth + 1, false);
+        Blank();
+        out_ += ')';
+        break;
+      default:
+        out_ += '(';
+        if (Next() % 4 == 0) {  // a redundant pair
+          out_ += '(';
+          Expression(depth + 1, true);
+          out_ += ')';
+        } else {
+          Expression(depth + 1, true);
+        }
+        Blank();
+        out_ += ')';
+        break;
+    }
+  }
+
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t i_ = 0;
+  int max_depth_;
+  int literals_ = 0;
+  std::string out_;
+};
+
+// A formula inside the syntax from the bytes, at most 255 characters.
+std::string GeneratedFormula(const std::uint8_t* data, std::size_t size) {
+  for (int depth = 6;; --depth) {
+    FormulaGenerator generator(data, size, depth);
+    std::string formula = generator.Run();
+    if (formula.size() <= kMaxFormula) return formula;
+  }
+}
+
 // The reference itself, on cases whose outcome is known.
 void SelfTest() {
   struct Syntax {
@@ -690,5 +797,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CheckFormulaText(std::string_view(reinterpret_cast<const char*>(data), std::min(size, kMaxFormula)));
+  const std::string generated = GeneratedFormula(data, size);
+  static const bool show = std::getenv("FUZZ_SHOW_GENERATED") != nullptr;
+  if (show) std::fprintf(stderr, "generated: %s\n", Escaped(generated).c_str());
+  const auto tokens = Tokenize(generated);
+  FUZZ_CHECK(tokens && Grammar(*tokens).Formula(), "the generator left the syntax: " + Escaped(generated));
+  CheckFormulaText(generated);
   return 0;
 }
