@@ -36,22 +36,8 @@ TEST_P(RefusedFormula, EndsWithStatus2TheColumnAndNothingWritten) {
 }
 
 // Test names from the labels: letters and digits only.
-std::string CaseName(const ::testing::TestParamInfo<BadFormula>& param) {
-  std::string name;
-  bool upper = true;
-  for (const char ch : param.param.label) {
-    const bool alnum = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
-    if (!alnum) {
-      upper = true;
-      continue;
-    }
-    name += upper && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-    upper = false;
-  }
-  return name;
-}
 
-INSTANTIATE_TEST_SUITE_P(BatchTool, RefusedFormula, ::testing::ValuesIn(BadFormulas()), CaseName);
+INSTANTIATE_TEST_SUITE_P(BatchTool, RefusedFormula, ::testing::ValuesIn(BadFormulas()), BadFormulaName);
 
 TEST(BatchToolHostileFormulas, TheTableCoversEveryClassItNeeds) {
   EXPECT_GE(BadFormulas().size(), 40u);
