@@ -18,13 +18,32 @@ const BatchOption* FindOption(std::string_view name) {
   return nullptr;
 }
 
-std::string Quote(std::string_view name) { return "--" + std::string(name); }
+// A command-line text as it may be shown on a terminal: control characters
+// and bytes above 127 appear as \xNN, so that nothing typed can act on the
+// terminal that shows the message.
+std::string Shown(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte >= 32 && byte < 127 && byte != '\\') {
+      shown += ch;
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    }
+  }
+  return shown;
+}
+
+std::string Quote(std::string_view name) { return "--" + Shown(name); }
 
 // Applies the field rules to the eight values; returns the first message.
 std::string ApplyFields(const std::map<std::string, std::string, std::less<>>& v,
                         RunParameters* p) {
   const std::string& formula = v.at("formula");
-  if (formula.size() > 126) return "--formula: a formula has at most 126 characters";
+  if (formula.size() > 126) return "--formula: column 127: a formula has at most 126 characters";
   if (auto problem = CheckFormula(formula)) {
     return "--formula: column " + std::to_string(problem->column) + ": " + problem->message;
   }
@@ -36,7 +55,7 @@ std::string ApplyFields(const std::map<std::string, std::string, std::less<>>& v
   for (const RealSlot& r : reals) {
     const RealField f = ReadRealField(v.at(r.name));
     if (f.verdict == FieldVerdict::kUnreadable) {
-      return Quote(r.name) + ": \"" + v.at(r.name) + "\" is not a number";
+      return Quote(r.name) + ": \"" + Shown(v.at(r.name)) + "\" is not a number";
     }
     if (f.verdict == FieldVerdict::kRefused) return Quote(r.name) + ": " + f.message;
     *r.target = f.value;
@@ -48,7 +67,7 @@ std::string ApplyFields(const std::map<std::string, std::string, std::less<>>& v
   for (const StepSlot& s : steps) {
     const StepField f = ReadStepField(v.at(s.name));
     if (f.verdict == FieldVerdict::kUnreadable) {
-      return Quote(s.name) + ": \"" + v.at(s.name) + "\" is not a whole number";
+      return Quote(s.name) + ": \"" + Shown(v.at(s.name)) + "\" is not a whole number";
     }
     if (f.verdict == FieldVerdict::kRefused) return Quote(s.name) + ": " + f.message;
     *s.target = f.value;
@@ -83,7 +102,7 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (arg.substr(0, 2) != "--" || arg.size() == 2) {
-      parse.error = "unexpected argument \"" + std::string(arg) + "\" (see --help)";
+      parse.error = "unexpected argument \"" + Shown(arg) + "\" (see --help)";
       return parse;
     }
     arg.remove_prefix(2);

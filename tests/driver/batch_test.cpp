@@ -78,6 +78,17 @@ TEST(BatchTool, RefusesBadFieldsNamingTheOption) {
   }
 }
 
+TEST(BatchTool, MessagesShowTypedBytesWithoutSendingThemToTheTerminal) {
+  TempDir dir;
+  const CommandResult r = RunCommand(
+      BuildDir() + "/hillcast-batch --formula x --x1 \"$(printf '\\033]0;title\\007')\" --z1 0 "
+                   "--x2 1 --z2 1 --xsteps 2 --zsteps 2 --name a");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.output.find("--x1: \"\\x1B]0;title\\x07\" is not a number"), std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find('\033'), std::string::npos);
+}
+
 TEST(BatchTool, TakesFieldsAsTheFormDoes) {
   TempDir dir;
   // "$10" is 16 cells, the name is cut before its first ".", reversed bounds.
