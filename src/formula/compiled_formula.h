@@ -18,12 +18,14 @@ CompiledFormula CompileFormula(std::string_view formula);
 // The operations of the evaluator's program, one per inner node.
 enum class OpCode : std::uint8_t { kAdd, kSubtract, kMultiply, kDivide, kPower,
                                    kSine, kCosine, kTangent, kSquareRoot, kLogarithm,
-                                   kPowerByProducts };
+                                   kPowerByProducts, kMultiplyExact };
 
 // target := op(left, right), all three register numbers; a function reads
 // left only. kPowerByProducts is "^" with a constant positive exponent: left
 // to the power k by products, where k, the count of factors (at most
-// kMaxProductsPower), stands in `right` instead of a register. The targets
+// kMaxProductsPower), stands in `right` instead of a register. kMultiplyExact
+// is "*" with a constant factor short enough that the product is exact in
+// double (double_arithmetic::kShortFactorBits). The targets
 // are the registers after the constants, one per instruction in order.
 struct Instruction {
   OpCode op;

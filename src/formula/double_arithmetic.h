@@ -55,7 +55,8 @@ constexpr std::uint64_t kBelowUnit = 0x1fff;
 
 inline bool IsTie(double q) noexcept { return (BitsOf(q) & kBelowUnit) == kHalfUnit; }
 
-// q rounded half up (in magnitude) on its 13 low bits; q is no tie. The
+// q rounded half up (in magnitude) on its 13 low bits: the stored value
+// when q is no tie, or when q is exact (a true tie goes away from zero). The
 // value stays in a vector register on its way (the tie test that precedes
 // only steers a branch): a result feeds the next operation sooner.
 inline EvalFailure RoundHalfUp(double q, double* out) noexcept {
@@ -100,9 +101,20 @@ inline double SumError(double l, double r, double q) noexcept {
   return (l - (q - r_part)) + (r - r_part);
 }
 
+// True when q = l + r exactly. For the operand of larger magnitude, say l,
+// q - l is computed exactly (as in Fast2Sum), so it equals r only when the sum
+// is exact; and an exact sum gives back each operand.
+inline bool IsExactSum(double l, double r, double q) noexcept {
+  return (q - l == r) & (q - r == l);
+}
+
+// Ties are common in exact sums (values a binade apart) and come as data, so
+// they are not a branch: an exact tie is rounded half up like any other q.
+// Only an inexact tie (about one in 8192 of inexact sums) needs the error.
 inline EvalFailure Add(double l, double r, double* out) noexcept {
   const double q = l + r;
-  return IsTie(q) ? RoundTie(q, SumError(l, r, q), out) : RoundHalfUp(q, out);
+  if (IsTie(q) & !IsExactSum(l, r, q)) [[unlikely]] return RoundTie(q, SumError(l, r, q), out);
+  return RoundHalfUp(q, out);
 }
 inline EvalFailure Subtract(double l, double r, double* out) noexcept { return Add(l, -r, out); }
 // A tie of q = l * r decided on the exact product of the 40-bit significands,
@@ -125,6 +137,14 @@ inline EvalFailure Multiply(double l, double r, double* out) noexcept {
   const double q = l * r;
   return IsTie(q) ? MultiplyTie(l, r, q, out) : RoundHalfUp(q, out);
 }
+// A product by a factor of at most kShortFactorBits significant bits (a
+// constant such as 3 or 0.75) is exact in double, since a Real6 has 40:
+// its ties are true ties, rounded half up with no test.
+constexpr int kShortFactorBits = 13;
+inline EvalFailure MultiplyExact(double l, double r, double* out) noexcept {
+  return RoundHalfUp(l * r, out);
+}
+
 inline EvalFailure Divide(double l, double r, double* out) noexcept {
   if (r == 0.0) return EvalFailure::kDivisionByZero;
   const double q = l / r;

@@ -51,6 +51,7 @@ EvalFailure EvaluateFormula(const CompiledFormula& formula, Extended x, Extended
       case OpCode::kAdd: failure = da::Add(l, reg[in.right], out); break;
       case OpCode::kSubtract: failure = da::Subtract(l, reg[in.right], out); break;
       case OpCode::kMultiply: failure = da::Multiply(l, reg[in.right], out); break;
+      case OpCode::kMultiplyExact: failure = da::MultiplyExact(l, reg[in.right], out); break;
       case OpCode::kDivide: failure = da::Divide(l, reg[in.right], out); break;
       case OpCode::kSquareRoot: failure = da::SquareRoot(l, out); break;
       case OpCode::kSine: failure = da::Sine(l, out); break;

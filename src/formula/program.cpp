@@ -1,9 +1,11 @@
 // The evaluator's program: the nodes that exist, in the order in which the
 // tree array computes its slots, over registers instead of slots.
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "formula/alphabet.h"
+#include "formula/double_arithmetic.h"
 #include "formula/operations.h"
 #include "formula/tree_array.h"
 
@@ -65,6 +67,23 @@ void SpecializePower(const std::vector<double>& constants, Instruction* in) {
   in->right = static_cast<std::uint16_t>(k);
 }
 
+// True when the register holds a constant of at most `bits` significant bits.
+bool IsShortConstant(const std::vector<double>& constants, std::uint16_t reg, int bits) {
+  if (reg < kFirstConstantRegister) return false;  // x, y or z
+  const auto index = static_cast<std::size_t>(reg - kFirstConstantRegister);
+  if (index >= constants.size()) return false;  // computed
+  int exponent = 0;
+  const double scaled = std::ldexp(std::frexp(constants[index], &exponent), bits);
+  return scaled == std::trunc(scaled);
+}
+
+// "*" by a short constant needs no tie test (double_arithmetic.h).
+void SpecializeProduct(const std::vector<double>& constants, Instruction* in) {
+  constexpr int kBits = double_arithmetic::kShortFactorBits;
+  if (IsShortConstant(constants, in->left, kBits) || IsShortConstant(constants, in->right, kBits))
+    in->op = OpCode::kMultiplyExact;
+}
+
 }  // namespace
 
 void BuildProgram(const std::vector<FormulaNode>& list, CompiledFormula* formula) {
@@ -99,6 +118,7 @@ void BuildProgram(const std::vector<FormulaNode>& list, CompiledFormula* formula
     };
     Instruction in{OpCodeOf(node.text.At(1)), operand(node.left), operand(node.right), next};
     if (in.op == OpCode::kPower) SpecializePower(constants, &in);
+    if (in.op == OpCode::kMultiply) SpecializeProduct(constants, &in);
     reg[i] = next++;
     formula->Program.push_back(in);
   }

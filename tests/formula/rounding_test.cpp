@@ -141,6 +141,40 @@ TEST(DoubleArithmetic, TiesOfTheDoubleResultGoToTheExtendedOperation) {
   }
 }
 
+TEST(DoubleArithmetic, ProductsByShortFactorsNeedNoTieTest) {
+  namespace da = double_arithmetic;
+  std::mt19937_64 rng(13);
+  // Factors of 1 to kShortFactorBits significant bits, at any scale.
+  for (int i = 0; i < 300000; ++i) {
+    const int bits = 1 + static_cast<int>(rng() % da::kShortFactorBits);
+    const auto m = static_cast<double>((rng() >> (64 - bits)) | (std::uint64_t{1} << (bits - 1)));
+    double c = std::ldexp(m, static_cast<int>(rng() % 60) - 30 - bits);
+    if (rng() & 1) c = -c;
+    int centre = static_cast<int>(rng() % 280) - 140;
+    if (rng() % 8 == 0) centre = 126 - 39;    // products overflow
+    if (rng() % 8 == 0) centre = -128 - 39;   // products fall below 2^-128
+    const double x = RandomReal6(rng, centre);
+    Stored actual{EvalFailure::kNone, -99};
+    actual.failure = da::MultiplyExact(c, x, &actual.value);
+    if (actual.failure != EvalFailure::kNone) actual.value = 0;
+    ASSERT_EQ(actual, Expected(2, c, x)) << std::hexfloat << c << " " << x;
+  }
+}
+
+TEST(DoubleArithmetic, InexactSumsOnATieStillDecideOnTheExactError) {
+  // 1 + r with r just above or below 2^-40: the double sum is the tie 1 + 2^-40.
+  const double half_unit = std::ldexp(1.0, -40);
+  for (const int k : {53, 60, 62, 63, 64, 65, 66, 70, 79}) {
+    for (const double r : {half_unit + std::ldexp(1.0, -k), half_unit - std::ldexp(1.0, -k)}) {
+      for (const double l : {1.0, -1.0}) {
+        EXPECT_EQ(Actual(0, l, l * r), Expected(0, l, l * r)) << k;
+        EXPECT_EQ(Actual(0, l * r, l), Expected(0, l * r, l)) << k;
+        EXPECT_EQ(Actual(1, l, -l * r), Expected(1, l, -l * r)) << k;
+      }
+    }
+  }
+}
+
 TEST(DoubleArithmetic, FunctionsSameAsExtendedFunctionsStored) {
   namespace da = double_arithmetic;
   std::mt19937_64 rng(8);
