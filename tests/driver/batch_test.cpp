@@ -23,6 +23,8 @@ struct GoldenCase {
   const char* zsteps;
 };
 
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name << ": " << c.formula; }
+
 class GoldenFiles : public ::testing::TestWithParam<GoldenCase> {};
 
 std::string GoldenName(const ::testing::TestParamInfo<GoldenCase>& param) {

@@ -57,6 +57,12 @@ struct SweepCase {
   int decimals;
 };
 
+void PrintTo(const SweepCase& c, std::ostream* os) {
+  *os << c.formula << " over " << static_cast<double>(c.x1) << ".." << static_cast<double>(c.x2)
+      << " x " << static_cast<double>(c.z1) << ".." << static_cast<double>(c.z2) << ", " << c.xs
+      << " x " << c.zs << " cells, " << c.decimals << " decimals";
+}
+
 class SweepMatchesReference : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(SweepMatchesReference, AtEveryThreadCount) {
@@ -104,6 +110,12 @@ struct FigureCase {
   int xs, zs;
   const char* first_figures;  // the start of the recorded sequence
 };
+
+void PrintTo(const FigureCase& c, std::ostream* os) {
+  *os << static_cast<double>(c.x1) << ".." << static_cast<double>(c.x2) << " x "
+      << static_cast<double>(c.z1) << ".." << static_cast<double>(c.z2) << ", " << c.xs << " x "
+      << c.zs << " cells";
+}
 
 class ProgressFigures : public ::testing::TestWithParam<FigureCase> {};
 
