@@ -133,12 +133,68 @@ std::optional<std::string> CheckJob(const RunParameters& params, const JobOption
   return CheckSpace(cells, options.decimals);
 }
 
+namespace {
+
+// NAME.pov, whole; its look-at height is the formula's first evaluation.
+void WriteSceneFile(OutputChannel& out, const RunParameters& p, const Plan& plan,
+                    const CompiledFormula& formula, const JobOptions& options) {
+  out.OpenOutput(p.SceneName + ".pov");
+  out.CheckOutput();
+  const SceneInputs scene{p.Formula,     p.SceneName,   p.x1,         p.z1,
+                          p.x2,          p.z2,          plan.d.XRange, plan.d.ZRange,
+                          plan.d.ZStep,  options.decimals};
+  SampleFailure centre_failure;
+  const bool done = WriteSceneLines(out, scene, [&](Extended x, Extended z, Extended* y) {
+    centre_failure = SampleHeight(formula, x, z, y);
+    return !centre_failure;
+  });
+  if (!done) {
+    out.FlushAndClose();
+    // The centre lies between the bounds, so only the formula can fail there.
+    if (!centre_failure) centre_failure = {EvalFailure::kResultTooLarge, p.x1, p.z1};
+    Fail(p, centre_failure);
+  }
+  out.CloseOutput();
+  out.CheckOutput();
+}
+
+// NAME.inc: header, the sweep's records, closing line. Returns the cells.
+std::uint64_t WriteMeshFile(OutputChannel& out, const RunParameters& p, const Plan& plan,
+                            const CompiledFormula& formula, const JobOptions& options,
+                            ProgressSink& progress) {
+  out.OpenOutput(p.SceneName + ".inc");
+  out.CheckOutput();
+  WriteMeshHeader(out, p.Formula, p.SceneName);
+  SweepSetup setup;
+  setup.formula = &formula;
+  setup.x1 = p.x1;
+  setup.z1 = p.z1;
+  setup.XRange = plan.d.XRange;
+  setup.ZRange = plan.d.ZRange;
+  setup.XStep = plan.d.XStep;
+  setup.ZStep = plan.d.ZStep;
+  setup.Zsteps = p.Zsteps;
+  setup.decimals = options.decimals;
+  setup.threads = options.threads;
+  setup.xs = &plan.xs;
+  setup.zs = &plan.zs;
+  const SweepOutcome swept = SweepGrid(setup, out, progress);
+  if (swept.failure) {
+    out.FlushAndClose();
+    Fail(p, swept.failure);
+  }
+  WriteMeshClosing(out);
+  progress.ShowDone();
+  return swept.cells;
+}
+
+}  // namespace
+
 JobSummary RunJob(const RunParameters& params, const JobOptions& options, ProgressSink& progress) {
   RunParameters p = params;
   OrderRanges(p);
   Plan plan;
   if (auto m = MakePlan(p, &plan)) throw std::invalid_argument(*m);
-  const DerivedQuantities& d = plan.d;
   const CompiledFormula formula = CompileFormula(p.Formula);
 
   JobSummary summary;
@@ -147,50 +203,10 @@ JobSummary RunJob(const RunParameters& params, const JobOptions& options, Progre
   // Large blocks, handed over while the next fills: the sweep waits for the
   // disk, not for the system calls.
   OutputChannel out(kJobBufferBlocks);
-
-  out.OpenOutput(summary.scene_file);
-  out.CheckOutput();
-  SceneInputs scene{p.Formula, p.SceneName, p.x1, p.z1, p.x2, p.z2,
-                    d.XRange,  d.ZRange,    d.ZStep, options.decimals};
-  SampleFailure centre_failure;
-  const bool scene_done = WriteSceneLines(out, scene, [&](Extended x, Extended z, Extended* y) {
-    centre_failure = SampleHeight(formula, x, z, y);
-    return !centre_failure;
-  });
-  if (!scene_done) {
-    out.FlushAndClose();
-    if (!centre_failure) centre_failure = {EvalFailure::kResultTooLarge, scene.x1, scene.z1};
-    Fail(p, centre_failure);
-  }
-  summary.bytes += out.bytes_written();
-  out.CloseOutput();
-  out.CheckOutput();
-
+  WriteSceneFile(out, p, plan, formula, options);
+  summary.bytes = out.bytes_written();
   out.WriteInBackground();
-  out.OpenOutput(summary.mesh_file);
-  out.CheckOutput();
-  WriteMeshHeader(out, p.Formula, p.SceneName);
-  SweepSetup setup;
-  setup.formula = &formula;
-  setup.x1 = p.x1;
-  setup.z1 = p.z1;
-  setup.XRange = d.XRange;
-  setup.ZRange = d.ZRange;
-  setup.XStep = d.XStep;
-  setup.ZStep = d.ZStep;
-  setup.Zsteps = p.Zsteps;
-  setup.decimals = options.decimals;
-  setup.threads = options.threads;
-  setup.xs = &plan.xs;
-  setup.zs = &plan.zs;
-  const SweepOutcome swept = SweepGrid(setup, out, progress);
-  summary.cells = swept.cells;
-  if (swept.failure) {
-    out.FlushAndClose();
-    Fail(p, swept.failure);
-  }
-  WriteMeshClosing(out);
-  progress.ShowDone();
+  summary.cells = WriteMeshFile(out, p, plan, formula, options, progress);
   summary.bytes += out.bytes_written();
   out.CloseOutput();
   out.CheckOutput();
