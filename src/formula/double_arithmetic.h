@@ -64,14 +64,11 @@ inline EvalFailure RoundHalfUp(double q, double* out) noexcept {
   const __m128i rounded = _mm_and_si128(_mm_add_epi64(bits, _mm_set1_epi64x(kHalfUnit)),
                                         _mm_set1_epi64x(~static_cast<long long>(kBelowUnit)));
   const double r = _mm_cvtsd_f64(_mm_castsi128_pd(rounded));  // a carry moves into the exponent
+  // Selections, not branches: *out is written even on a failure, which ends
+  // the evaluation anyway.
   const double magnitude = std::fabs(r);
-  if (magnitude < 0x1p127 && magnitude >= 0x1p-128) [[likely]] {
-    *out = r;
-    return EvalFailure::kNone;
-  }
-  if (!(magnitude < 0x1p127)) return EvalFailure::kResultTooLarge;  // also infinities and NaNs
-  *out = 0.0;  // below 2^-128
-  return EvalFailure::kNone;
+  *out = magnitude < 0x1p-128 ? 0.0 : r;
+  return magnitude < 0x1p127 ? EvalFailure::kNone : EvalFailure::kResultTooLarge;  // also NaNs
 }
 
 // q is a tie, err = y - q exactly: up in magnitude unless y lies below
