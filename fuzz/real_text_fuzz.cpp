@@ -19,7 +19,8 @@
 //   - a zero is "0" and D zeros after a point, "-" in front for -0;
 //   - NaN is "nan", the infinities "inf" and "-inf".
 // The raw pattern, canonical or not, is also formatted; it must not crash or
-// write more than kRealTextCapacity bytes.
+// write more than kRealTextCapacity bytes. The same bytes also give a value
+// near a decimal one (see NearDecimal), checked in the same way.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -365,6 +366,32 @@ void SelfTest() {
   }
 }
 
+void CheckText(Extended v, int asked) {
+  const std::string what = Describe(v, asked, BitsOf(v));
+  const std::string got = Format(v, asked, what);
+  const std::string want = ReferenceText(v, std::clamp(asked, 0, hillcast::kMaxDecimals));
+  FUZZ_CHECK(got == want, what + ": FormatReal gives " + Escaped(got) + ", expected " + Escaped(want));
+}
+
+// Random bit patterns seldom land on a decimal tie, so the same bytes also
+// give a value near a decimal one: the 64-bit integer of bytes 0..7 times
+// 10^p (p from byte 8, -45..44), correctly rounded, then moved by -3..3 units
+// in the last place (byte 9), negative when byte 9 has its top bit. Integers
+// of 19 digits ending in 5 are exact ties of the 18-digit rounding; values
+// such as 0.125 are exact ties of the decimals.
+Extended NearDecimal(const std::uint8_t* bytes) {
+  std::uint64_t n;
+  std::memcpy(&n, bytes, 8);
+  const int p = bytes[8] % 90 - 45;
+  const int steps = (bytes[9] & 0x7f) % 7 - 3;
+  char text[48];
+  std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(n), p);
+  Extended v = std::strtold(text, nullptr);
+  for (int i = 0; i < std::abs(steps); ++i)
+    v = std::nextafter(v, steps < 0 ? 0.0L : std::numeric_limits<Extended>::infinity());
+  return (bytes[9] & 0x80) != 0 ? -v : v;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -379,16 +406,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(&raw.significand, bytes, 8);
   std::memcpy(&raw.sign_exponent, bytes + 8, 2);
   const int asked = bytes[10] % 25 - 3;
-  const int decimals = std::clamp(asked, 0, hillcast::kMaxDecimals);
 
   const Extended raw_value = FromBits(raw);
   Format(raw_value, asked, Describe(raw_value, asked, raw));  // any pattern: no crash, no overflow
 
-  const Bits bits = Canonical(raw);
-  const Extended v = FromBits(bits);
-  const std::string what = Describe(v, asked, bits);
-  const std::string got = Format(v, asked, what);
-  const std::string want = ReferenceText(v, decimals);
-  FUZZ_CHECK(got == want, what + ": FormatReal gives " + Escaped(got) + ", expected " + Escaped(want));
+  CheckText(FromBits(Canonical(raw)), asked);
+  CheckText(NearDecimal(bytes), asked);
   return 0;
 }
