@@ -185,6 +185,38 @@ EvalFailure Operation(std::uint8_t code, Extended l, Extended r, Extended* out) 
 
 // ------------------------------------ the program, run with the operations above
 
+// What an instruction of the program computes, as the tree code of the node
+// it stands for; kByProducts for "^" whose count of factors stands in `right`;
+// 0 for an operation this target does not know. The specialised operations
+// are looked up by name, so the target builds with or without them.
+constexpr std::uint8_t kByProducts = 1;
+
+template <typename Op>
+std::uint8_t NodeCodeOf(Op op) {
+  switch (op) {
+    case Op::kAdd: return '+';
+    case Op::kSubtract: return '-';
+    case Op::kMultiply: return '*';
+    case Op::kDivide: return '/';
+    case Op::kPower: return '^';
+    case Op::kSine: return '[';
+    case Op::kCosine: return '{';
+    case Op::kTangent: return '<';
+    case Op::kSquareRoot: return kSqrtCode;
+    case Op::kLogarithm: return kLnCode;
+    default: break;
+  }
+  if constexpr (requires { Op::kPowerByProducts; }) {
+    if (op == Op::kPowerByProducts) return kByProducts;
+  }
+  if constexpr (requires { Op::kMultiplyExact; }) {
+    if (op == Op::kMultiplyExact) return '*';
+  }
+  return 0;
+}
+
+bool IsFunctionCode(std::uint8_t c) { return c == '[' || c == '{' || c == '<' || c == kSqrtCode || c == kLnCode; }
+
 // The value of a program constant, held as a real or taken apart as
 // sign * m * 2^e.
 template <typename Constant>
@@ -212,14 +244,14 @@ bool PriceAndEvaluateProgram(const CompiledFormula& f, Extended x, Extended y, E
     reg[hillcast::kRegisterZ] = z;
     for (std::size_t i = 0; i < f.Constants.size(); ++i)
       reg[hillcast::kFirstConstantRegister + i] = ConstantValue(f.Constants[i]);
-    static constexpr std::uint8_t kCodes[] = {'+', '-', '*', '/', '^', '[', '{', '<', kSqrtCode, kLnCode};
     for (const hillcast::Instruction& in : f.Program) {
-      if (in.op == hillcast::OpCode::kPowerByProducts) {
+      const std::uint8_t code = NodeCodeOf(in.op);
+      if (code == kByProducts) {
         // "^" with a positive constant exponent whose count of factors is in.right.
         const Extended exponent = std::max<Extended>(in.right, 1);
         *failure = Power(reg[in.left], exponent, &reg[in.target]);
       } else {
-        *failure = Operation(kCodes[static_cast<int>(in.op)], reg[in.left], reg[in.right], &reg[in.target]);
+        *failure = Operation(code, reg[in.left], reg[in.right], &reg[in.target]);
       }
       if (g_power_budget_exceeded || *failure != EvalFailure::kNone) break;
     }
@@ -500,9 +532,10 @@ void CheckProgramShape(std::string_view formula, const CompiledFormula& f) {
   std::size_t next = hillcast::kFirstConstantRegister + f.Constants.size();
   for (std::size_t i = 0; i < f.Program.size(); ++i) {
     const hillcast::Instruction& in_i = f.Program[i];
-    const bool products = in_i.op == hillcast::OpCode::kPowerByProducts;
-    FUZZ_CHECK(products || static_cast<int>(in_i.op) <= static_cast<int>(hillcast::OpCode::kLogarithm),
-               in + ": instruction " + std::to_string(i) + " has no operation");
+    const bool products = NodeCodeOf(in_i.op) == kByProducts;
+    FUZZ_CHECK(NodeCodeOf(in_i.op) != 0, in + ": instruction " + std::to_string(i) + " has operation " +
+                                             std::to_string(static_cast<int>(in_i.op)) +
+                                             ", unknown here (a new one? teach NodeCodeOf)");
     FUZZ_CHECK(in_i.target == next, in + ": instruction " + std::to_string(i) + " writes register " +
                                         std::to_string(in_i.target) + ", expected " + std::to_string(next));
     FUZZ_CHECK(in_i.left < in_i.target && (products ? in_i.right <= hillcast::kMaxProductsPower
@@ -584,9 +617,7 @@ void CheckAgainstTree(std::string_view formula, const CompiledFormula& f, const 
   int binary = 0;
   int functions = 0;
   for (const hillcast::Instruction& i : f.Program) {
-    const bool two_operands = static_cast<int>(i.op) <= static_cast<int>(hillcast::OpCode::kPower) ||
-                              i.op == hillcast::OpCode::kPowerByProducts;
-    (two_operands ? binary : functions) += 1;
+    (IsFunctionCode(NodeCodeOf(i.op)) ? functions : binary) += 1;
   }
   FUZZ_CHECK(2 * binary + functions + 1 == f.NodeCount,
              in + ": " + std::to_string(binary) + " operators and " + std::to_string(functions) +
