@@ -44,7 +44,7 @@ SampleFailure CellFailure(const BandRow& row, int c) {
 // How many rows a band may run ahead of the writer. The slack absorbs the
 // moments a worker waits for a core; the bytes in flight stay about the same
 // whatever the grid, so memory stays flat.
-constexpr std::size_t kBytesInFlight = std::size_t{1} << 20;
+constexpr std::size_t kBytesInFlight = 768 * 1024;
 constexpr int kMinRingDepth = 2, kMaxRingDepth = 16;
 constexpr int kWorkerNice = 5;  // below the writer thread
 
