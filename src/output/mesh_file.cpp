@@ -139,13 +139,13 @@ std::size_t FormatPointText(const Vector3& vertex, const Vector3& normal, int de
 
 std::size_t WriteTriangleRecord(char* out, std::string_view a, std::string_view b,
                                 std::string_view c) noexcept {
-  std::size_t n = AppendText("\tsmooth_triangle\r\n\t{\r\n\t\t", out);
+  std::size_t n = AppendText(kRecordHead, out);
   n += AppendText(a, out + n);
-  n += AppendText(",\r\n\t\t", out + n);
+  n += AppendText(kCornerJoin, out + n);
   n += AppendText(b, out + n);
-  n += AppendText(",\r\n\t\t", out + n);
+  n += AppendText(kCornerJoin, out + n);
   n += AppendText(c, out + n);
-  n += AppendText("\r\n\t}\r\n", out + n);
+  n += AppendText(kRecordTail, out + n);
   return n;
 }
 

@@ -25,8 +25,14 @@ inline constexpr std::size_t kPointTextCapacity = 6 * 64 + 16;
 std::size_t FormatPointText(const Vector3& vertex, const Vector3& normal, int decimals,
                             char* out) noexcept;
 
-// Writes one smooth_triangle record whose three corners have the given point
-// texts into out, which must hold kTriangleRecordCapacity; returns its length.
+// A smooth_triangle record for the sample indices a, b, c is kRecordHead,
+// a's text, kCornerJoin, b's text, kCornerJoin, c's text, kRecordTail.
+inline constexpr std::string_view kRecordHead = "\tsmooth_triangle\r\n\t{\r\n\t\t";
+inline constexpr std::string_view kCornerJoin = ",\r\n\t\t";
+inline constexpr std::string_view kRecordTail = "\r\n\t}\r\n";
+
+// Writes one record whose three corners have the given point texts into out,
+// which must hold kTriangleRecordCapacity; returns its length.
 inline constexpr std::size_t kTriangleRecordCapacity = 3 * kPointTextCapacity + 64;
 std::size_t WriteTriangleRecord(char* out, std::string_view a, std::string_view b,
                                 std::string_view c) noexcept;

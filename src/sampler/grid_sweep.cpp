@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -47,6 +48,7 @@ SampleFailure CellFailure(const BandRow& row, int c) {
 constexpr std::size_t kBytesInFlight = 768 * 1024;
 constexpr int kMinRingDepth = 2, kMaxRingDepth = 16;
 constexpr int kWorkerNice = 5;  // below the writer thread
+constexpr auto kNap = std::chrono::microseconds(50);  // a worker's wait for room
 
 int RingDepth(int columns, int decimals) {
   // Three runs of points a row; a point's text holds six numbers.
@@ -85,12 +87,11 @@ class Band {
     }
     return produced_ > r ? &ring_[r % Depth()] : nullptr;
   }
-  // Waking a thread is dear, so a worker that found the ring full sleeps
-  // until half of it is free again.
+  // Waking a thread costs the writer a system call, so it never wakes a
+  // worker: a worker that finds the ring full naps and looks again.
   void Release() {
     std::lock_guard lock(mutex_);
     ++consumed_;
-    if (worker_waiting_ && produced_ - consumed_ <= Depth() / 2) cv_.notify_all();
   }
   void Stop() {
     std::lock_guard lock(mutex_);
@@ -109,10 +110,10 @@ class Band {
     for (int r = 0; r < rows; ++r) {
       {
         std::unique_lock lock(mutex_);
-        if (produced_ - consumed_ >= Depth() && !stopping_) {
-          worker_waiting_ = true;
-          cv_.wait(lock, [&] { return produced_ - consumed_ <= Depth() / 2 || stopping_; });
-          worker_waiting_ = false;
+        while (produced_ - consumed_ >= Depth() && !stopping_) {
+          lock.unlock();
+          std::this_thread::sleep_for(kNap);
+          lock.lock();
         }
         if (stopping_) break;
       }
@@ -120,12 +121,12 @@ class Band {
       // The corners at this CellZ are the previous row's high corners; that
       // slot stays intact until the ring comes round to it again.
       if (r == 0) {
-        SamplePoints(s_, corner_x, width + 1, s_.zs->corners[0], &row.low);
+        SamplePoints(s_, corner_x, width + 1, s_.zs->corners[0], kCornerJoin, &row.low);
       } else {
         row.low = ring_[(r - 1) % Depth()].high;
       }
-      SamplePoints(s_, corner_x, width + 1, s_.zs->corners[r + 1], &row.high);
-      SamplePoints(s_, centre_x, width, s_.zs->centres[r], &row.centres);
+      SamplePoints(s_, corner_x, width + 1, s_.zs->corners[r + 1], kCornerJoin, &row.high);
+      SamplePoints(s_, centre_x, width, s_.zs->centres[r], kRecordTail, &row.centres);
       row.stop_at = -1;
       const bool any_failure =
           !row.low.failures.empty() || !row.high.failures.empty() || !row.centres.failures.empty();
@@ -154,21 +155,39 @@ class Band {
   std::mutex mutex_;
   std::condition_variable cv_;
   int produced_ = 0, consumed_ = 0;
-  bool writer_waiting_ = false, worker_waiting_ = false;
+  bool writer_waiting_ = false;
   bool stopping_ = false, finished_ = false;
 };
 
-// The four records of one cell, fanned around its centre.
-constexpr std::size_t kCellTextCapacity = 4 * kTriangleRecordCapacity;
+// The four records of one cell, fanned around its centre. Every corner text
+// already ends in what follows it in a record (the corners 0 to 3 always come
+// first or second, the centre last), so a record is four copies; each is made
+// in whole chunks, which the padding behind the texts and the room reserved in
+// the buffer allow.
+constexpr std::size_t kCellTextCapacity = 4 * (kTriangleRecordCapacity + 3 * kTextChunk);
+
+std::size_t CopyInChunks(char* out, const char* text, std::size_t size) {
+  for (std::size_t i = 0; i < size; i += kTextChunk) std::memcpy(out + i, text + i, kTextChunk);
+  return size;
+}
+
+std::size_t CopyInChunks(char* out, std::string_view text) {
+  return CopyInChunks(out, text.data(), text.size());
+}
 
 std::size_t WriteCellText(const BandRow& row, int c, char* out) {
+  static constexpr char kHead[2 * kTextChunk] = "\tsmooth_triangle\r\n\t{\r\n\t\t";
+  static_assert(kRecordHead.size() < sizeof kHead);
   const std::string_view p[5] = {row.low.Text(c), row.low.Text(c + 1), row.high.Text(c),
                                  row.high.Text(c + 1), row.centres.Text(c)};
+  constexpr int kFan[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
   std::size_t n = 0;
-  n += WriteTriangleRecord(out + n, p[0], p[1], p[4]);
-  n += WriteTriangleRecord(out + n, p[1], p[3], p[4]);
-  n += WriteTriangleRecord(out + n, p[3], p[2], p[4]);
-  n += WriteTriangleRecord(out + n, p[2], p[0], p[4]);
+  for (const auto& edge : kFan) {
+    n += CopyInChunks(out + n, kHead, kRecordHead.size());
+    n += CopyInChunks(out + n, p[edge[0]]);
+    n += CopyInChunks(out + n, p[edge[1]]);
+    n += CopyInChunks(out + n, p[4]);
+  }
   return n;
 }
 

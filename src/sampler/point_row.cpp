@@ -4,7 +4,8 @@
 
 namespace hillcast {
 
-void SamplePoints(const SweepSetup& s, const Extended* xs, int count, Extended z, PointRow* row) {
+void SamplePoints(const SweepSetup& s, const Extended* xs, int count, Extended z,
+                  std::string_view join, PointRow* row) {
   row->text.clear();
   row->ends.clear();
   row->failures.clear();
@@ -20,9 +21,11 @@ void SamplePoints(const SweepSetup& s, const Extended* xs, int count, Extended z
       row->failures.push_back({i, false, g});
     } else {
       row->text.append(text, FormatPointText(vertex, normal, s.decimals, text));
+      row->text += join;
     }
     row->ends.push_back(static_cast<std::uint32_t>(row->text.size()));
   }
+  row->text.append(kTextChunk, '\0');
 }
 
 }  // namespace hillcast

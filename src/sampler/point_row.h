@@ -18,7 +18,7 @@ struct PointRow {
     SampleFailure failure;
   };
 
-  std::string text;                  // the point texts, one after another
+  std::string text;                  // the point texts, one after another, padded
   std::vector<std::uint32_t> ends;   // where the text of point i ends
   std::vector<Failure> failures;     // in increasing index
 
@@ -36,8 +36,13 @@ struct PointRow {
   }
 };
 
-// Samples the points (xs[0], z) .. (xs[count - 1], z) with their normals.
+// Bytes after the last text that may be read (never used): texts are copied
+// in whole chunks of this size.
+inline constexpr std::size_t kTextChunk = 16;
+
+// Samples the points (xs[0], z) .. (xs[count - 1], z) with their normals;
+// each point's text is followed by `join`, what comes after it in a record.
 void SamplePoints(const SweepSetup& setup, const Extended* xs, int count, Extended z,
-                  PointRow* row);
+                  std::string_view join, PointRow* row);
 
 }  // namespace hillcast
