@@ -110,11 +110,14 @@ bool DecidedByBounds(Walk* w, EvalFailure* failure) noexcept {
 
 constexpr std::uint32_t kBoundsFrom = 1024;  // shorter walks just run
 constexpr std::uint32_t kProbePause = 16;    // plain steps after a short run
+constexpr std::uint32_t kShortRun = 8;
+constexpr std::uint32_t kLongestProbePause = 4096;
 
 EvalFailure WalkProducts(Walk* w) noexcept {
   EvalFailure failure = EvalFailure::kNone;
   if (w->remaining >= kBoundsFrom && w->acc > 0.0L && DecidedByBounds(w, &failure)) return failure;
   std::uint32_t pause = 0;
+  std::uint32_t probe_pause = kProbePause;
   while (w->remaining > 0 && w->acc != 0.0L) {
     Extended next;
     if (!RoundToReal6Fast(w->acc * w->base, &next)) return EvalFailure::kResultTooLarge;
@@ -124,7 +127,14 @@ EvalFailure WalkProducts(Walk* w) noexcept {
       --pause;
     } else if (w->remaining > 1 && Binade(next) == Binade(w->acc)) {
       run = RunLength(w->base, w->acc, next - w->acc, w->remaining);
-      if (run == 1) pause = kProbePause;
+      // Short runs do not repay their probing: walk plainly for a while, the
+      // longer the more often probing found nothing.
+      if (run < kShortRun) {
+        pause = probe_pause;
+        probe_pause = std::min(2 * probe_pause, kLongestProbePause);
+      } else {
+        probe_pause = kProbePause;
+      }
     }
     // Inside one binade the run's end is a whole number of units: exact.
     w->acc = run == 1 ? next : w->acc + static_cast<Extended>(run) * (next - w->acc);
