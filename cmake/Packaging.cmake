@@ -52,6 +52,7 @@ install(FILES ${HILLCAST_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 set(HILLCAST_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/hillcast)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${HILLCAST_DOC_DIR})
 # docs/ keeps its name, so that the README's links work in the installed copy.
+install(FILES ${PROJECT_SOURCE_DIR}/bench/results.md DESTINATION ${HILLCAST_DOC_DIR}/bench)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${HILLCAST_DOC_DIR}/docs
         FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 
