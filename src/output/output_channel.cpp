@@ -112,7 +112,7 @@ void OutputChannel::Append(const char* data, std::size_t size) {
     used_ += n;
     data += n;
     size -= n;
-    if (used_ == buffer_.size()) HandOverFullBuffer();
+    if (used_ == buffer_.size()) HandOverFullBlocks();  // the whole buffer: a block multiple
   }
 }
 
@@ -136,19 +136,6 @@ void OutputChannel::HandOverFullBlocks() noexcept {
   std::memcpy(buffer_.data(), spare_.data() + size, tail);
   pending_ = size;
   used_ = tail;
-  background_->Start(fd_, spare_.data(), pending_);
-}
-
-void OutputChannel::HandOverFullBuffer() noexcept {
-  if (!background_) {
-    HandOver(used_);
-    return;
-  }
-  FinishPending();
-  if (error_ != 0) return;
-  buffer_.swap(spare_);
-  pending_ = used_;
-  used_ = 0;
   background_->Start(fd_, spare_.data(), pending_);
 }
 

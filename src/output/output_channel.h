@@ -66,7 +66,6 @@ class OutputChannel {
   void Append(const char* data, std::size_t size);
   void AppendSpaces(int count);
   void HandOver(std::size_t size) noexcept;  // writes the first size buffered bytes
-  void HandOverFullBuffer() noexcept;
   void HandOverFullBlocks() noexcept;         // keeps the last partial block
   void FinishPending() noexcept;             // waits for the background write
   void KeepFullBlocks(std::uint64_t file_size) noexcept;
