@@ -117,7 +117,8 @@ TmuxPane::TmuxPane(const PaneOptions& options)
     : dir_(MakeTempDir()),
       socket_("hillcast-test-" + std::to_string(getpid()) + "-" + dir_.filename().string()),
       columns_(options.columns) {
-  const std::string shell = "env -i HOME=" + dir_.string() + " PATH=/usr/bin:/bin TERM=" + options.term +
+  // HISTFILE empty: the shell writes no history into the directory as it ends.
+  const std::string shell = "env -i HOME=" + dir_.string() + " HISTFILE= PATH=/usr/bin:/bin TERM=" + options.term +
                             " LANG=" + options.lang + " PS1='$ ' bash --norc --noprofile";
   Tmux("new-session -d -x " + std::to_string(options.columns) + " -y " + std::to_string(options.rows) +
        " -c " + Quoted(dir_.string()) + " " + Quoted(shell));
@@ -128,6 +129,13 @@ TmuxPane::~TmuxPane() {
   Tmux("kill-server");
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
+  // A killed server may leave its socket behind; runs of the suite must not
+  // pile them up.
+  const char* tmux_dir = std::getenv("TMUX_TMPDIR");
+  const std::filesystem::path sockets =
+      std::filesystem::path(tmux_dir != nullptr && *tmux_dir != '\0' ? tmux_dir : "/tmp") /
+      ("tmux-" + std::to_string(getuid()));
+  std::filesystem::remove(sockets / socket_, ignored);
 }
 
 std::string TmuxPane::Tmux(const std::string& arguments) const {
