@@ -1,0 +1,143 @@
+#include "sampler/sweep_band.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "output/mesh_file.h"
+
+namespace hillcast {
+namespace {
+
+// The cell's failure in sweep order: the five heights, then the five normals.
+SampleFailure CellFailure(const BandRow& row, int c) {
+  const PointRow* rows[5] = {&row.low, &row.low, &row.high, &row.high, &row.centres};
+  const int cols[5] = {c, c + 1, c, c + 1, c};
+  for (bool of_height : {true, false}) {
+    for (int i = 0; i < 5; ++i) {
+      if (const SampleFailure f = rows[i]->FailureOf(cols[i], of_height)) return f;
+    }
+  }
+  return {};
+}
+
+// How many rows a band may run ahead of the writer. The slack absorbs the
+// moments a worker waits for a core; the bytes in flight stay about the same
+// whatever the grid, so memory stays flat.
+constexpr std::size_t kBytesInFlight = 768 * 1024;
+constexpr int kMinRingDepth = 2, kMaxRingDepth = 16;
+constexpr int kWorkerNice = 5;  // below the writer thread
+constexpr auto kNap = std::chrono::microseconds(50);  // a worker's wait for room
+
+int RingDepth(int columns, int decimals) {
+  // Three runs of points a row; a point's text holds six numbers.
+  const std::size_t row_bytes =
+      3 * static_cast<std::size_t>(columns) * (8 + 6 * (static_cast<std::size_t>(decimals) + 5));
+  const std::size_t depth = kBytesInFlight / std::max<std::size_t>(row_bytes, 1);
+  return static_cast<int>(std::clamp<std::size_t>(depth, kMinRingDepth, kMaxRingDepth));
+}
+
+unsigned ThreadCount(unsigned requested) {
+  if (requested != 0) return requested;
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
+void Band::Run() {
+  // The writer is the sweep's critical path: let it win a busy core.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
+  try {
+    Produce();
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    ring_[produced_ % Depth()].error = std::current_exception();
+    ++produced_;
+    cv_.notify_all();
+  }
+}
+
+const BandRow* Band::Await(int r) {
+  std::unique_lock lock(mutex_);
+  if (produced_ <= r && !finished_) {
+    writer_waiting_ = true;
+    cv_.wait(lock, [&] { return produced_ > r || finished_; });
+    writer_waiting_ = false;
+  }
+  return produced_ > r ? &ring_[r % Depth()] : nullptr;
+}
+// Waking a thread costs the writer a system call, so it never wakes a
+// worker: a worker that finds the ring full naps and looks again.
+void Band::Release() {
+  std::lock_guard lock(mutex_);
+  ++consumed_;
+}
+void Band::Stop() {
+  std::lock_guard lock(mutex_);
+  stopping_ = true;
+  cv_.notify_all();
+}
+
+void Band::Produce() {
+  const Extended* corner_x = s_.xs->corners.data() + first_;
+  const Extended* centre_x = s_.xs->centres.data() + first_;
+  const int width = last_ - first_;
+  const int rows = s_.zs->cells();
+  for (int r = 0; r < rows; ++r) {
+    {
+      std::unique_lock lock(mutex_);
+      while (produced_ - consumed_ >= Depth() && !stopping_) {
+        lock.unlock();
+        std::this_thread::sleep_for(kNap);
+        lock.lock();
+      }
+      if (stopping_) break;
+    }
+    BandRow& row = ring_[r % Depth()];  // the writer is done with this slot
+    // The corners at this CellZ are the previous row's high corners; that
+    // slot stays intact until the ring comes round to it again.
+    if (r == 0) {
+      SamplePoints(s_, corner_x, width + 1, s_.zs->corners[0], kCornerJoin, &row.low);
+    } else {
+      row.low = ring_[(r - 1) % Depth()].high;
+    }
+    SamplePoints(s_, corner_x, width + 1, s_.zs->corners[r + 1], kCornerJoin, &row.high);
+    SamplePoints(s_, centre_x, width, s_.zs->centres[r], kRecordTail, &row.centres);
+    row.stop_at = -1;
+    const bool any_failure =
+        !row.low.failures.empty() || !row.high.failures.empty() || !row.centres.failures.empty();
+    for (int c = 0; any_failure && c < width; ++c) {
+      row.failure = CellFailure(row, c);
+      if (row.failure) {
+        row.stop_at = c;
+        break;
+      }
+    }
+    std::lock_guard lock(mutex_);
+    ++produced_;
+    if (writer_waiting_) cv_.notify_all();
+    if (row.stop_at >= 0) break;
+  }
+  std::lock_guard lock(mutex_);
+  finished_ = true;
+  cv_.notify_all();
+}
+
+
+BandCrew::BandCrew(const SweepSetup& s, int columns) {
+  const int count = static_cast<int>(std::min<unsigned>(ThreadCount(s.threads), columns));
+  for (int b = 0; b < count; ++b) {
+    const int first = static_cast<int>(static_cast<long>(columns) * b / count);
+    const int last = static_cast<int>(static_cast<long>(columns) * (b + 1) / count);
+    bands_.push_back(std::make_unique<Band>(s, first, last, RingDepth(columns, s.decimals)));
+  }
+  for (auto& band : bands_) threads_.emplace_back([b = band.get()] { b->Run(); });
+}
+BandCrew::~BandCrew() {
+  for (auto& band : bands_) band->Stop();
+  for (auto& t : threads_) t.join();
+}
+
+}  // namespace hillcast

@@ -1,0 +1,68 @@
+// The workers of the grid sweep: each owns a band of columns and walks down
+// the rows, sampling every point of a row once, so that a corner shared by
+// neighbouring cells is computed once; the writer takes the rows in order.
+#pragma once
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "sampler/grid_sweep.h"
+#include "sampler/point_row.h"
+
+namespace hillcast {
+
+// One row of one band: the cells of columns [first, last) in row r.
+struct BandRow {
+  PointRow low, high;  // corners at CellZ and at the next CellZ, columns first..last
+  PointRow centres;    // columns first..last - 1
+  int stop_at = -1;    // the first cell (band-relative) that meets a failure
+  SampleFailure failure;
+  std::exception_ptr error;
+};
+
+// A band of columns, sampled row by row on its own thread.
+class Band {
+ public:
+  Band(const SweepSetup& s, int first, int last, int depth)
+      : s_(s), first_(first), last_(last), ring_(depth) {}
+
+  void Run();  // on the band's own thread
+  // Waits for row r; nullptr when the band stopped before producing it.
+  const BandRow* Await(int r);
+  // The writer is done with its oldest row.
+  void Release();
+  void Stop();
+  int first() const noexcept { return first_; }
+  int last() const noexcept { return last_; }
+
+ private:
+  void Produce();
+
+  const SweepSetup& s_;
+  const int first_, last_;
+  int Depth() const noexcept { return static_cast<int>(ring_.size()); }
+
+  std::vector<BandRow> ring_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  int produced_ = 0, consumed_ = 0;
+  bool writer_waiting_ = false;
+  bool stopping_ = false, finished_ = false;
+};
+
+// Stops and joins the band threads however the writer leaves.
+class BandCrew {
+ public:
+  BandCrew(const SweepSetup& s, int columns);
+  ~BandCrew();
+  std::vector<std::unique_ptr<Band>>& bands() { return bands_; }
+
+ private:
+  std::vector<std::unique_ptr<Band>> bands_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace hillcast
