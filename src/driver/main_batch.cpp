@@ -20,14 +20,6 @@ namespace {
 
 constexpr int kRefused = 2;
 
-std::uint64_t CellCount(const RunParameters& p) {
-  RunParameters ordered = p;
-  OrderRanges(ordered);
-  const std::uint64_t xs = ordered.x1 < ordered.x2 ? static_cast<std::uint64_t>(p.Xsteps) : 0;
-  const std::uint64_t zs = ordered.z1 < ordered.z2 ? static_cast<std::uint64_t>(p.Zsteps) : 0;
-  return xs * zs;
-}
-
 int Run(const BatchRequest& request) {
   if (auto message = CheckJob(request.params, request.options)) {
     std::cerr << "hillcast-batch: " << *message << "\n";
@@ -37,7 +29,7 @@ int Run(const BatchRequest& request) {
   std::unique_ptr<ProgressSink> progress;
   ProgressBar* bar = nullptr;
   if (show_bar) {
-    auto owned = std::make_unique<ProgressBar>(stderr, CellCount(request.params));
+    auto owned = std::make_unique<ProgressBar>(stderr);
     bar = owned.get();
     progress = std::move(owned);
   } else {

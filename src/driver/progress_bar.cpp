@@ -9,8 +9,8 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 constexpr int kBarWidth = 30;
 }  // namespace
 
-ProgressBar::ProgressBar(std::FILE* stream, std::uint64_t total_cells)
-    : stream_(stream), total_(total_cells), start_(std::chrono::steady_clock::now()) {
+ProgressBar::ProgressBar(std::FILE* stream)
+    : stream_(stream), start_(std::chrono::steady_clock::now()) {
   last_draw_ = start_ - kRedrawEvery;
 }
 

@@ -10,7 +10,8 @@ namespace hillcast {
 
 class ProgressBar final : public ProgressSink {
  public:
-  ProgressBar(std::FILE* stream, std::uint64_t total_cells);
+  explicit ProgressBar(std::FILE* stream);
+  void Begin(std::uint64_t cells) override { total_ = cells; }
   void ShowFigure(int figure, std::uint64_t cells_done) override;
   void EndRow() override {}
   void ShowDone() override;
@@ -20,7 +21,7 @@ class ProgressBar final : public ProgressSink {
   void Draw(int figure, std::uint64_t cells_done);
 
   std::FILE* stream_;
-  std::uint64_t total_;
+  std::uint64_t total_ = 0;
   std::chrono::steady_clock::time_point start_, last_draw_;
   bool drawn_ = false;
 };

@@ -8,7 +8,13 @@
 #include "sampler/sweep_band.h"
 
 namespace hillcast {
+namespace {
 
+// The progress figure after the cell whose low corner is (cell_x, cell_z) is
+// DonePercent, stored three times as it is built, then its integer part:
+//   stored (cell_z - z1) / ZRange               the row's share, per row
+//   + (cell_x - x1) / (Zsteps * XRange)         the column's, never stored
+//   stored, times 100, stored.
 // The figure stays far inside the Real6 range, so its stores cannot fail.
 Extended RowShare(const SweepSetup& s, Extended cell_z) noexcept {
   Extended share = 0;
@@ -27,10 +33,13 @@ int ProgressFigure(Extended row_share, Extended column_share) noexcept {
   return static_cast<int>(done);
 }
 
+}  // namespace
+
 SweepOutcome SweepGrid(const SweepSetup& s, OutputChannel& out, ProgressSink& progress) {
   SweepOutcome outcome;
   const int rows = s.zs->cells();
   const int columns = s.xs->cells();
+  progress.Begin(static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns));
   if (columns == 0 || rows == 0) {
     for (int r = 0; r < rows; ++r) progress.EndRow();
     return outcome;

@@ -34,15 +34,6 @@ struct SweepOutcome {
   SampleFailure failure;    // set when the sweep stopped at a point without value
 };
 
-// The progress figure after the cell whose low corner is (cell_x, cell_z) is
-// DonePercent, stored three times as it is built, then its integer part:
-//   stored (cell_z - z1) / ZRange               the row's share, per row
-//   + (cell_x - x1) / (Zsteps * XRange)         the column's, never stored
-//   stored, times 100, stored.
-Extended RowShare(const SweepSetup& s, Extended cell_z) noexcept;
-Extended ColumnShare(const SweepSetup& s, Extended cell_x) noexcept;
-int ProgressFigure(Extended row_share, Extended column_share) noexcept;
-
 // Writes the records of every cell to the open include file. Stops before the
 // first cell that meets a point without value and reports it. Throws what
 // the channel's CheckOutput or the progress sink throw.

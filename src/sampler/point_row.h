@@ -22,7 +22,6 @@ struct PointRow {
   std::vector<std::uint32_t> ends;   // where the text of point i ends
   std::vector<Failure> failures;     // in increasing index
 
-  int size() const noexcept { return static_cast<int>(ends.size()); }
   // The failure of point i's height (of_height) or normal; none if it has a value.
   SampleFailure FailureOf(int i, bool of_height) const noexcept {
     for (const Failure& f : failures) {

@@ -8,6 +8,8 @@ namespace hillcast {
 class ProgressSink {
  public:
   virtual ~ProgressSink() = default;
+  // Before the first cell: how many cells the sweep will write.
+  virtual void Begin(std::uint64_t /*cells*/) {}
   // After every cell: the integer part of DonePercent (0..99 in practice).
   // cells_done counts the cells written so far, the current one included.
   virtual void ShowFigure(int figure, std::uint64_t cells_done) = 0;

@@ -43,15 +43,16 @@ SampleFailure ComputeVertexNormal(const CompiledFormula& f, Extended XStep, Exte
       !Store(z + ZStep * kTenth, &zp, &fail, x, z) || !Evaluate(f, x, zp, &yzp, &fail)) {
     return fail;
   }
+  // A = (ax, ay, 0), B = (0, by, bz); the terms of B.x and A.z that stay
+  // zero are left out of the y and z components.
   Extended ax, ay, by, bz;
-  const Extended az = 0.0L, bx = 0.0L;
-  (void)bx;
-  if (!Store(XStep * kMinusFifth, &ax, &fail, x, z) || !Store(ym - yp, &ay, &fail, x, z) ||
-      !Store(yzm - yzp, &by, &fail, x, z) || !Store(ZStep * kMinusFifth, &bz, &fail, x, z) ||
-      !Store((ay * bz - by * az) * 100.0L, &n->x, &fail, x, z) ||
-      !Store((0.0L - bz * ax) * 100.0L, &n->y, &fail, x, z) ||
-      !Store(ax * by * 100.0L, &n->z, &fail, x, z)) {
-    return fail;
+  const Extended az = 0.0L;
+  if (Store(XStep * kMinusFifth, &ax, &fail, x, z) && Store(ym - yp, &ay, &fail, x, z) &&
+      Store(yzm - yzp, &by, &fail, x, z) && Store(ZStep * kMinusFifth, &bz, &fail, x, z) &&
+      Store((ay * bz - by * az) * 100.0L, &n->x, &fail, x, z) &&
+      Store((0.0L - bz * ax) * 100.0L, &n->y, &fail, x, z) &&
+      Store(ax * by * 100.0L, &n->z, &fail, x, z)) {
+    return {};
   }
   return fail;
 }
