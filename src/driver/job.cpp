@@ -80,8 +80,10 @@ std::optional<std::string> MakePlan(const RunParameters& ordered, Plan* plan) {
 // The fewest bytes the include file can take: every number at its shortest.
 std::uint64_t MinimumMeshBytes(std::uint64_t cells, int decimals) {
   const std::uint64_t number = 2 + static_cast<std::uint64_t>(decimals);  // "0.00"
-  const std::uint64_t corner_line = 2 + 2 * (2 + 3 * number + 4) + 2 + 1 + 2;
-  const std::uint64_t record = 18 + 4 + 3 * corner_line + 4 - 1;
+  const std::uint64_t triple = 1 + 3 * number + 2 * 2 + 1;                 // "<n, n, n>"
+  const std::uint64_t point = 2 * triple + 2;                              // "<...>, <...>"
+  const std::uint64_t record =
+      kRecordHead.size() + 3 * point + 2 * kCornerJoin.size() + kRecordTail.size();
   return 200 + cells * 4 * record;
 }
 
