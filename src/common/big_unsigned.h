@@ -19,7 +19,6 @@ class BigUnsigned {
   // Requires *this >= other.
   void Subtract(const BigUnsigned& other) noexcept;
 
-  bool IsZero() const noexcept { return size_ == 0; }
   friend int Compare(const BigUnsigned& a, const BigUnsigned& b) noexcept;
 
  private:

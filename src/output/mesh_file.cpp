@@ -106,8 +106,6 @@ int NormalScale(const Vector3& n, int decimals) {
   return k <= kMaxScale ? k : 0;
 }
 
-std::size_t AppendReal(Extended v, int decimals, char* out) { return FormatReal(v, decimals, out); }
-
 std::size_t AppendText(std::string_view s, char* out) {
   std::memcpy(out, s.data(), s.size());
   return s.size();
@@ -116,11 +114,11 @@ std::size_t AppendText(std::string_view s, char* out) {
 std::size_t FormatTriple(Extended a, Extended b, Extended c, int decimals, char* out) {
   std::size_t n = 0;
   out[n++] = '<';
-  n += AppendReal(a, decimals, out + n);
+  n += FormatReal(a, decimals, out + n);
   n += AppendText(", ", out + n);
-  n += AppendReal(b, decimals, out + n);
+  n += FormatReal(b, decimals, out + n);
   n += AppendText(", ", out + n);
-  n += AppendReal(c, decimals, out + n);
+  n += FormatReal(c, decimals, out + n);
   out[n++] = '>';
   return n;
 }

@@ -148,9 +148,7 @@ void OutputChannel::FinishPending() noexcept {
     handed_ += size;
     return;
   }
-  Fail(RunTimeErrorFromErrno(r.error), handed_ + r.done, "cannot write", r.error);
-  KeepFullBlocks(handed_ + r.done);
-  used_ = 0;
+  WriteFailed(r);
 }
 
 void OutputChannel::AppendSpaces(int count) {
@@ -161,26 +159,25 @@ void OutputChannel::AppendSpaces(int count) {
   }
 }
 
-// A short write is repeated for the rest; the system taking nothing, or
-// refusing with ENOSPC, EDQUOT or EFBIG, is a full disk.
+// Failures are mapped by RunTimeErrorFromErrno: the system taking nothing
+// (ENOSPC from WriteFully), ENOSPC, EDQUOT or EFBIG is a full disk.
 void OutputChannel::HandOver(std::size_t size) noexcept {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, size - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    const int err = n == 0 ? ENOSPC : errno;
-    Fail(RunTimeErrorFromErrno(err), handed_ + done, "cannot write", err);
-    KeepFullBlocks(handed_ + done);
-    used_ = 0;
+  const BackgroundWriter::Result r = WriteFully(fd_, buffer_.data(), size);
+  if (r.error != 0) {
+    WriteFailed(r);
     return;
   }
   handed_ += size;
   std::memmove(buffer_.data(), buffer_.data() + size, used_ - size);
   used_ -= size;
+}
+
+// The system took r.done bytes past handed_ and then refused: the status is
+// set and the buffered bytes are dropped.
+void OutputChannel::WriteFailed(const BackgroundWriter::Result& r) noexcept {
+  Fail(RunTimeErrorFromErrno(r.error), handed_ + r.done, "cannot write", r.error);
+  KeepFullBlocks(handed_ + r.done);
+  used_ = 0;
 }
 
 // After a failed write the file is cut back to its last full block, as if it

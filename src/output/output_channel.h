@@ -69,6 +69,7 @@ class OutputChannel {
   void HandOverFullBlocks() noexcept;         // keeps the last partial block
   void FinishPending() noexcept;             // waits for the background write
   void KeepFullBlocks(std::uint64_t file_size) noexcept;
+  void WriteFailed(const BackgroundWriter::Result& r) noexcept;
   void Fail(int number, std::uint64_t location, const char* action, int err) noexcept;
   void Release() noexcept;  // closes the handle, reporting a failure
 
