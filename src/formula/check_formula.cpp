@@ -3,7 +3,6 @@
 // accepted syntax over those tokens. The first problem from the left wins.
 #include "formula/check_formula.h"
 
-#include <array>
 #include <initializer_list>
 #include <cstddef>
 #include <string>
@@ -12,13 +11,13 @@
 
 #include "common/number_text.h"
 #include "common/real6.h"
+#include "formula/alphabet.h"
 
 namespace hillcast {
 namespace {
 
 constexpr std::size_t kMaxLength = 255;  // the compiler cuts longer text
 constexpr int kMaxNumbers = 23;          // pool letters "a" to "w"
-constexpr std::array<std::string_view, 5> kFunctionNames{"sin", "cos", "tan", "sqrt", "ln"};
 
 enum class Kind { kNumber, kLeaf, kFunction, kOpen, kClose, kOperator, kEnd, kBad };
 
@@ -54,9 +53,6 @@ std::string Quoted(std::string_view text) {
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsNumberChar(unsigned char c) { return IsDigit(c) || c == '.'; }
 bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsOperatorChar(unsigned char c) {
-  return c == '+' || c == '-' || c == '*' || c == '/' || c == '^';
-}
 bool IsLeafLetter(unsigned char c) {
   return c == 'x' || c == 'y' || c == 'z' || c == 'P' || c == 'E';
 }
@@ -76,7 +72,8 @@ std::string DescribeStrayByte(unsigned char c) {
 }
 
 std::size_t FunctionAt(std::string_view text, std::size_t i) {
-  for (std::string_view name : kFunctionNames) {
+  for (int f = 1; f <= kFunctionCount; ++f) {
+    const std::string_view name = kAlphabet.FunctionNames[f];
     if (text.substr(i, name.size()) == name) return name.size();
   }
   return 0;
@@ -100,7 +97,8 @@ std::string LettersAcrossBlanks(std::string_view text, std::size_t begin, std::s
 }
 
 bool StartsWithFunction(std::string_view joined, std::size_t typed) {
-  for (std::string_view name : kFunctionNames) {
+  for (int f = 1; f <= kFunctionCount; ++f) {
+    const std::string_view name = kAlphabet.FunctionNames[f];
     if (name.size() > typed && joined.substr(0, name.size()) == name) return true;
   }
   return false;
@@ -212,7 +210,7 @@ Tokens Scanner::Run() {
       if (!ScanNumber()) return out_;
     } else if (IsLetter(c)) {
       if (!ScanLetters()) return out_;
-    } else if (c == '(' || c == ')' || IsOperatorChar(c)) {
+    } else if (c == '(' || c == ')' || OperatorRank(c) != 0) {
       Add(c == '(' ? Kind::kOpen : c == ')' ? Kind::kClose : Kind::kOperator, i_, i_ + 1);
       ++i_;
     } else {

@@ -53,13 +53,19 @@ OpCode OpCodeOf(std::uint8_t code) {
   }
 }
 
+// The constant a register holds, or null for x, y, z and computed registers.
+const double* ConstantIn(const std::vector<double>& constants, std::uint16_t reg) {
+  if (reg < kFirstConstantRegister) return nullptr;  // x, y or z
+  const auto index = static_cast<std::size_t>(reg - kFirstConstantRegister);
+  return index < constants.size() ? &constants[index] : nullptr;
+}
+
 // "^" whose exponent is a positive constant with few factors becomes the
 // products themselves: RaisePower then does nothing else.
 void SpecializePower(const std::vector<double>& constants, Instruction* in) {
-  if (in->right < kFirstConstantRegister) return;  // x, y or z
-  const auto index = static_cast<std::size_t>(in->right - kFirstConstantRegister);
-  if (index >= constants.size()) return;  // computed
-  const Extended exponent = constants[index];
+  const double* constant = ConstantIn(constants, in->right);
+  if (constant == nullptr) return;
+  const Extended exponent = *constant;
   if (!(exponent > 0.0L)) return;
   const std::uint32_t k = PowerCount(exponent);
   if (k > kMaxProductsPower) return;
@@ -69,11 +75,10 @@ void SpecializePower(const std::vector<double>& constants, Instruction* in) {
 
 // True when the register holds a constant of at most `bits` significant bits.
 bool IsShortConstant(const std::vector<double>& constants, std::uint16_t reg, int bits) {
-  if (reg < kFirstConstantRegister) return false;  // x, y or z
-  const auto index = static_cast<std::size_t>(reg - kFirstConstantRegister);
-  if (index >= constants.size()) return false;  // computed
+  const double* constant = ConstantIn(constants, reg);
+  if (constant == nullptr) return false;
   int exponent = 0;
-  const double scaled = std::ldexp(std::frexp(constants[index], &exponent), bits);
+  const double scaled = std::ldexp(std::frexp(*constant, &exponent), bits);
   return scaled == std::trunc(scaled);
 }
 
