@@ -57,12 +57,12 @@ std::string ReadFormula(FormState& form) {
 
 // The number fields: the stripe is blanked before every try; an unreadable
 // text is asked again silently, a refused one with its message.
-template <typename Verdict, typename Convert>
+template <typename Convert>
 auto ReadNumber(FormState& form, FieldIndex index, Convert convert) {
   const FieldPlace& place = kFieldPlaces[index];
   for (;;) {
     BlankStripe(form, place);
-    const Verdict field = convert(ReadFilledLine(form, place));
+    const auto field = convert(ReadFilledLine(form, place));
     if (field.verdict == FieldVerdict::kRefused) {
       Refuse(form, field.message);
       continue;
@@ -72,21 +72,13 @@ auto ReadNumber(FormState& form, FieldIndex index, Convert convert) {
   }
 }
 
-Extended ReadReal(FormState& form, FieldIndex index) {
-  return ReadNumber<RealField>(form, index, [](const std::string& text) { return ReadRealField(text); });
-}
-
-std::int16_t ReadSteps(FormState& form, FieldIndex index) {
-  return ReadNumber<StepField>(form, index, [](const std::string& text) { return ReadStepField(text); });
-}
-
 void ReadNumbers(FormState& form, RunParameters& params) {
-  params.x1 = ReadReal(form, kX1Field);
-  params.z1 = ReadReal(form, kZ1Field);
-  params.x2 = ReadReal(form, kX2Field);
-  params.z2 = ReadReal(form, kZ2Field);
-  params.Xsteps = ReadSteps(form, kXstepsField);
-  params.Zsteps = ReadSteps(form, kZstepsField);
+  params.x1 = ReadNumber(form, kX1Field, ReadRealField);
+  params.z1 = ReadNumber(form, kZ1Field, ReadRealField);
+  params.x2 = ReadNumber(form, kX2Field, ReadRealField);
+  params.z2 = ReadNumber(form, kZ2Field, ReadRealField);
+  params.Xsteps = ReadNumber(form, kXstepsField, ReadStepField);
+  params.Zsteps = ReadNumber(form, kZstepsField, ReadStepField);
 }
 
 std::string ReadName(FormState& form) {
