@@ -8,13 +8,13 @@ include(GNUInstallDirs)
 # --- Manual pages ----------------------------------------------------------
 # hillcast.1 is written by hand. hillcast-batch.1 is generated from its
 # template: the synopsis, the options and the example come from the option
-# table in src/driver/batch_options.cpp, the one the parser and --help use.
+# table in src/app/batch_options.cpp, the one the parser and --help use.
 # Both are installed gzipped, as Debian does.
 set(HILLCAST_MAN_DIR ${PROJECT_BINARY_DIR}/man)
 file(MAKE_DIRECTORY ${HILLCAST_MAN_DIR})
 
 add_executable(hillcast-batch-page ${PROJECT_SOURCE_DIR}/man/batch_page.cpp)
-target_link_libraries(hillcast-batch-page PRIVATE hillcast_driver)
+target_link_libraries(hillcast-batch-page PRIVATE hillcast_batch_cli)
 set_target_properties(hillcast-batch-page PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${HILLCAST_MAN_DIR})
 
 add_custom_command(

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/batch_options.h"
+#include "app/batch_options.h"
 
 namespace {
 

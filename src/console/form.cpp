@@ -4,7 +4,7 @@
 #include "console/frames.h"
 #include "console/line_input.h"
 #include "console/message_line.h"
-#include "driver/fields.h"
+#include "job/fields.h"
 #include "formula/check_formula.h"
 #include "output/scene_name.h"
 

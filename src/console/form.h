@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "driver/run_parameters.h"
+#include "job/run_parameters.h"
 
 namespace hillcast {
 

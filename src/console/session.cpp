@@ -7,7 +7,7 @@
 #include "console/console_progress.h"
 #include "console/end_sequence.h"
 #include "console/form.h"
-#include "driver/job.h"
+#include "job/job.h"
 #include "output/runtime_error.h"
 
 namespace hillcast {

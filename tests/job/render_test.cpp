@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "driver/batch_tool.h"
-#include "driver/temp_dir.h"
+#include "job/batch_tool.h"
+#include "job/temp_dir.h"
 
 namespace hillcast::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "driver/fields.h"
+#include "job/fields.h"
 
 #include <string>
 

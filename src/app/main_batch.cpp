@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/batch_args.h"
-#include "driver/job.h"
-#include "driver/progress_bar.h"
+#include "app/batch_args.h"
+#include "job/job.h"
+#include "app/progress_bar.h"
 #include "output/runtime_error.h"
 
 using namespace hillcast;

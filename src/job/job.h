@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "driver/run_parameters.h"
+#include "job/run_parameters.h"
 #include "formula/evaluation.h"
 #include "sampler/progress_sink.h"
 

@@ -1,4 +1,4 @@
-#include "driver/batch_options.h"
+#include "app/batch_options.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "driver/job.h"
+#include "job/job.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../sampler/reference_sweep.h"
-#include "driver/temp_dir.h"
+#include "job/temp_dir.h"
 #include "formula/compiled_formula.h"
 
 namespace hillcast {

@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/batch_tool.h"
-#include "driver/temp_dir.h"
+#include "job/batch_tool.h"
+#include "job/temp_dir.h"
 
 namespace hillcast::testing {
 namespace {
 
-const std::string kGolden = std::string(HILLCAST_SOURCE_DIR) + "/tests/driver/golden/";
+const std::string kGolden = std::string(HILLCAST_SOURCE_DIR) + "/tests/job/golden/";
 
 struct GoldenCase {
   const char* name;  // golden/NAME.pov and golden/NAME.inc

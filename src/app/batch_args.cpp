@@ -1,10 +1,10 @@
-#include "driver/batch_args.h"
+#include "app/batch_args.h"
 
 #include <map>
 
 #include "common/number_text.h"
-#include "driver/batch_options.h"
-#include "driver/fields.h"
+#include "app/batch_options.h"
+#include "job/fields.h"
 #include "formula/check_formula.h"
 #include "output/scene_name.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "console/hostile_formula_cases.h"
-#include "driver/batch_tool.h"
-#include "driver/temp_dir.h"
+#include "job/batch_tool.h"
+#include "job/temp_dir.h"
 
 namespace hillcast::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "driver/progress_bar.h"
+#include "app/progress_bar.h"
 
 #include <string>
 

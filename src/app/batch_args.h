@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/job.h"
-#include "driver/run_parameters.h"
+#include "job/job.h"
+#include "job/run_parameters.h"
 
 namespace hillcast {
 
