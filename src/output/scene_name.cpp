@@ -1,6 +1,7 @@
 // A scene name becomes two file names in the current directory and the
 // identifier that "#declare" gives the surface; the scene file then writes
-// "color White" after including colors.inc.
+// "color White" after including colors.inc. NAME.inc must not stand where
+// POV-Ray looks for one of its own include files.
 #include "output/scene_name.h"
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "output/pov_reserved_words.h"
+#include "output/pov_standard_includes.h"
 
 namespace hillcast {
 namespace {
@@ -53,6 +55,11 @@ std::optional<std::string> CheckCharacters(std::string_view name) {
 
 std::optional<std::string> CheckWord(std::string_view name) {
   const std::string quoted = Join({"\"", name, "\""});
+  // Checked first: four of these names are reserved words too, and the file
+  // is what breaks the other scenes of the folder.
+  if (IsPovStandardInclude(name)) {
+    return Join({"\"", name, ".inc\" would hide POV-Ray's own file; choose another scene name"});
+  }
   if (IsPovReservedWord(name)) {
     return Join({quoted, " is a word POV-Ray reserves; choose another scene name"});
   }

@@ -170,6 +170,7 @@ TEST_F(FormTest, TheNameIsCutAndChecked) {
       {"abcdefghijklmnop\r", "abcdefgh"},
       {".pov\rok\r", "ok"},           // an empty name is refused
       {"a b\rab\r", "ab"},             // so is a blank inside
+      {"colors\rab\r", "ab"},          // and a name that hides colors.inc
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);

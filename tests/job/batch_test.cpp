@@ -91,6 +91,16 @@ TEST(BatchTool, MessagesShowTypedBytesWithoutSendingThemToTheTerminal) {
   EXPECT_EQ(r.output.find('\033'), std::string::npos);
 }
 
+TEST(BatchTool, RefusesANameThatHidesAStandardIncludeFile) {
+  TempDir dir;
+  const CommandResult r = RunBatch("x", "0", "0", "1", "1", "2", "2", "colors.pov");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.output,
+            "hillcast-batch: --name: \"colors.inc\" would hide POV-Ray's own file; choose another "
+            "scene name\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 TEST(BatchTool, TakesFieldsAsTheFormDoes) {
   TempDir dir;
   // "$10" is 16 cells, the name is cut before its first ".", reversed bounds.

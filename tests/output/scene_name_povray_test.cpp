@@ -53,7 +53,8 @@ TEST(SceneNamePovRayTest, VerdictMatchesWhatPovRayParses) {
   const fs::path root = pattern;
 
   const std::vector<std::string> names = {"demo", "_a",    "Red",    "scene1", "image_width",
-                                          "union", "x",    "White",  "CH2RGB", "1abc", "pi"};
+                                          "union", "x",    "White",  "CH2RGB", "1abc", "pi",
+                                          "colors"};
   std::vector<std::future<bool>> parsed;
   for (const std::string& name : names) {
     parsed.push_back(std::async(std::launch::async, PovRayParses, root, name));
