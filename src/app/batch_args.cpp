@@ -1,6 +1,8 @@
 #include "app/batch_args.h"
 
+#include <algorithm>
 #include <map>
+#include <thread>
 
 #include "common/number_text.h"
 #include "app/batch_options.h"
@@ -84,17 +86,24 @@ std::string ApplyExtras(const std::map<std::string, std::string, std::less<>>& v
     if (!d || *d < 1 || *d > 18) return "--decimals: give a whole number from 1 to 18";
     request->options.decimals = *d;
   }
+  unsigned threads = 0;
   if (auto it = v.find("threads"); it != v.end()) {
     const auto t = ParseInteger(it->second);
     if (!t || *t < 1 || *t > 1024) return "--threads: give a whole number from 1 to 1024";
-    request->options.threads = static_cast<unsigned>(*t);
+    threads = static_cast<unsigned>(*t);
   }
+  request->options.threads = WorkerThreads(threads, std::thread::hardware_concurrency());
   request->quiet = v.count("quiet") != 0;
   request->options.space_check = v.count("no-space-check") == 0;
   return {};
 }
 
 }  // namespace
+
+unsigned WorkerThreads(unsigned requested, unsigned cores) {
+  cores = std::max(cores, 1u);  // 0: the count is not known
+  return requested == 0 ? cores : std::min(requested, cores);
+}
 
 BatchParse ParseBatchArguments(const std::vector<std::string>& args) {
   BatchParse parse;

@@ -24,6 +24,11 @@ struct BatchParse {
 };
 BatchParse ParseBatchArguments(const std::vector<std::string>& args);
 
+// The worker threads for --threads N (0 when not given: all cores). More
+// workers than cores would only take turns on them, at the cost of their
+// waits and wake-ups, so a request is held to the cores.
+unsigned WorkerThreads(unsigned requested, unsigned cores);
+
 std::string BatchHelpText();
 
 }  // namespace hillcast

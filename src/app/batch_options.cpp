@@ -17,7 +17,8 @@ std::span<const BatchOption> BatchOptions() {
                        "and to 8 characters)", true},
       {"decimals", "D", "decimal places of every number in both files (1 to 18, default 2)",
        false},
-      {"threads", "N", "worker threads (default: all cores); the files do not depend on it",
+      {"threads", "N", "worker threads (default: all cores; at most the cores are used); the files do "
+                          "not depend on it",
        false},
       {"quiet", "", "no progress bar and no summary line", false},
       {"no-space-check", "", "do not refuse a job that the file system cannot hold", false},

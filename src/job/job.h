@@ -14,7 +14,7 @@ namespace hillcast {
 
 struct JobOptions {
   int decimals = 2;          // places of every real in both files
-  unsigned threads = 1;      // 0: all cores
+  unsigned threads = 0;      // worker threads; 0: all cores
   bool space_check = true;   // refuse a job the file system cannot hold
 };
 

@@ -1,0 +1,50 @@
+// The batch tool's command line: the worker threads it asks the job for.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/batch_args.h"
+
+namespace hillcast {
+namespace {
+
+std::vector<std::string> Fields(std::vector<std::string> extra) {
+  std::vector<std::string> args{"--formula", "x",  "--x1",     "0", "--z1",     "0",
+                                "--x2",      "1",  "--z2",     "1", "--xsteps", "2",
+                                "--zsteps",  "2",  "--name",   "a"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+unsigned ThreadsOf(std::vector<std::string> extra) {
+  const BatchParse parse = ParseBatchArguments(Fields(std::move(extra)));
+  EXPECT_TRUE(parse.request) << parse.error;
+  return parse.request ? parse.request->options.threads : 0;
+}
+
+// What a user gets who types no --threads: every core, not one worker.
+TEST(BatchThreads, DefaultIsEveryCore) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  EXPECT_EQ(ThreadsOf({}), cores);
+  EXPECT_EQ(ThreadsOf({"--threads", "1"}), 1u);
+  EXPECT_EQ(ThreadsOf({"--threads=1024"}), cores);
+}
+
+TEST(BatchThreads, RequestIsHeldToTheCores) {
+  struct Case {
+    unsigned requested, cores, workers;
+  } cases[] = {
+      {0, 15, 15}, {0, 1, 1}, {0, 0, 1},        // not given: all cores (unknown: one)
+      {1, 15, 1},  {7, 15, 7}, {15, 15, 15},    // at most the cores: as asked
+      {16, 15, 15}, {1024, 15, 15}, {1024, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.requested) + " on " + std::to_string(c.cores) + " cores");
+    EXPECT_EQ(WorkerThreads(c.requested, c.cores), c.workers);
+  }
+}
+
+}  // namespace
+}  // namespace hillcast
