@@ -6,9 +6,6 @@
 
 #include "common/number_text.h"
 #include "app/batch_options.h"
-#include "job/fields.h"
-#include "formula/check_formula.h"
-#include "output/scene_name.h"
 
 namespace hillcast {
 namespace {
@@ -41,43 +38,12 @@ std::string Shown(std::string_view text) {
 
 std::string Quote(std::string_view name) { return "--" + Shown(name); }
 
-// Applies the field rules to the eight values; returns the first message.
-std::string ApplyFields(const std::map<std::string, std::string, std::less<>>& v,
-                        RunParameters* p) {
-  const std::string& formula = v.at("formula");
-  if (formula.size() > 126) return "--formula: column 127: a formula has at most 126 characters";
-  if (auto problem = CheckFormula(formula)) {
-    return "--formula: column " + std::to_string(problem->column) + ": " + problem->message;
-  }
-  p->Formula = formula;
-  struct RealSlot {
-    const char* name;
-    Extended* target;
-  } reals[] = {{"x1", &p->x1}, {"z1", &p->z1}, {"x2", &p->x2}, {"z2", &p->z2}};
-  for (const RealSlot& r : reals) {
-    const RealField f = ReadRealField(v.at(r.name));
-    if (f.verdict == FieldVerdict::kUnreadable) {
-      return Quote(r.name) + ": \"" + Shown(v.at(r.name)) + "\" is not a number";
-    }
-    if (f.verdict == FieldVerdict::kRefused) return Quote(r.name) + ": " + f.message;
-    *r.target = f.value;
-  }
-  struct StepSlot {
-    const char* name;
-    std::int16_t* target;
-  } steps[] = {{"xsteps", &p->Xsteps}, {"zsteps", &p->Zsteps}};
-  for (const StepSlot& s : steps) {
-    const StepField f = ReadStepField(v.at(s.name));
-    if (f.verdict == FieldVerdict::kUnreadable) {
-      return Quote(s.name) + ": \"" + Shown(v.at(s.name)) + "\" is not a whole number";
-    }
-    if (f.verdict == FieldVerdict::kRefused) return Quote(s.name) + ": " + f.message;
-    *s.target = f.value;
-  }
-  p->SceneName = CutSceneName(v.at("name"));
-  if (auto m = CheckSceneName(p->SceneName)) return "--name: " + *m;
-  return {};
-}
+constexpr std::string_view kFieldOptions[kFieldCount] = {"formula", "x1",     "z1",     "x2",
+                                                        "z2",      "xsteps", "zsteps", "name"};
+
+std::string_view OptionOf(Field field) { return kFieldOptions[static_cast<std::size_t>(field)]; }
+
+bool IsStepField(Field field) { return field == Field::kXsteps || field == Field::kZsteps; }
 
 std::string ApplyExtras(const std::map<std::string, std::string, std::less<>>& v,
                         BatchRequest* request) {
@@ -160,10 +126,26 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& args) {
       return parse;
     }
   }
-  parse.error = ApplyFields(values, &request.params);
-  if (parse.error.empty()) parse.error = ApplyExtras(values, &request);
-  if (parse.error.empty()) parse.request = request;
+  for (std::size_t f = 0; f < kFieldCount; ++f) {
+    request.fields[f] = values.at(std::string(OptionOf(static_cast<Field>(f))));
+  }
+  request.options_problem = ApplyExtras(values, &request);
+  parse.request = request;
   return parse;
+}
+
+std::string BatchRefusalText(const JobRefusal& refusal, const FieldTexts& fields) {
+  if (!refusal.field) return refusal.message;
+  const Field field = *refusal.field;
+  const std::string option = Quote(OptionOf(field));
+  if (refusal.unreadable) {
+    return option + ": \"" + Shown(fields[static_cast<std::size_t>(field)]) + "\" is not a " +
+           (IsStepField(field) ? "whole number" : "number");
+  }
+  if (refusal.column > 0) {
+    return option + ": column " + std::to_string(refusal.column) + ": " + refusal.message;
+  }
+  return option + ": " + refusal.message;
 }
 
 std::string BatchHelpText() {

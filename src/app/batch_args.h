@@ -1,21 +1,29 @@
-// Turns the batch tool's command line into run parameters, with the same
-// rules and messages as the form's fields.
+// Turns the batch tool's command line into the eight field texts and the
+// job options; the fields are read and checked by PrepareJob, with the same
+// rules as the form's.
 #pragma once
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "job/fields.h"
 #include "job/job.h"
-#include "job/run_parameters.h"
 
 namespace hillcast {
 
 struct BatchRequest {
   enum Action { kRun, kHelp, kVersion } action = kRun;
-  RunParameters params;
+  FieldTexts fields;
   JobOptions options;
+  // An option the run cannot use. A field at fault is told first, so this
+  // waits until the fields have been read.
+  std::string options_problem;
   bool quiet = false;
 };
+
+// The message for a refused field, naming its option ("--x1: ..."), or for a
+// refused set of fields.
+std::string BatchRefusalText(const JobRefusal& refusal, const FieldTexts& fields);
 
 // Returns the request, or a one-line message naming the option at fault.
 struct BatchParse {

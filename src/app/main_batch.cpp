@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/batch_args.h"
@@ -20,11 +21,19 @@ namespace {
 
 constexpr int kRefused = 2;
 
+int Refuse(const std::string& message) {
+  std::cerr << "hillcast-batch: " << message << "\n";
+  return kRefused;
+}
+
 int Run(const BatchRequest& request) {
-  if (auto message = CheckJob(request.params, request.options)) {
-    std::cerr << "hillcast-batch: " << *message << "\n";
-    return kRefused;
-  }
+  const PreparedJob prepared = PrepareJob(request.fields, request.options);
+  const JobRefusal* refusal = std::get_if<JobRefusal>(&prepared);
+  // A field at fault comes first, then an option, then the set as a whole.
+  if (refusal && refusal->field) return Refuse(BatchRefusalText(*refusal, request.fields));
+  if (!request.options_problem.empty()) return Refuse(request.options_problem);
+  if (refusal) return Refuse(BatchRefusalText(*refusal, request.fields));
+  const Job& job = std::get<Job>(prepared);
   const bool show_bar = !request.quiet && isatty(STDERR_FILENO);
   std::unique_ptr<ProgressSink> progress;
   ProgressBar* bar = nullptr;
@@ -37,7 +46,7 @@ int Run(const BatchRequest& request) {
   }
   const auto start = std::chrono::steady_clock::now();
   try {
-    const JobSummary s = RunJob(request.params, request.options, *progress);
+    const JobSummary s = RunJob(job, *progress);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!request.quiet) {
@@ -66,10 +75,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const BatchParse parse = ParseBatchArguments(args);
-  if (!parse.request) {
-    std::cerr << "hillcast-batch: " << parse.error << "\n";
-    return kRefused;
-  }
+  if (!parse.request) return Refuse(parse.error);
   switch (parse.request->action) {
     case BatchRequest::kHelp:
       std::cout << BatchHelpText();

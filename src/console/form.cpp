@@ -56,39 +56,42 @@ std::string ReadFormula(FormState& form) {
 }
 
 // The number fields: the stripe is blanked before every try; an unreadable
-// text is asked again silently, a refused one with its message.
+// text is asked again silently, a refused one with its message. Returns the
+// accepted text.
 template <typename Convert>
-auto ReadNumber(FormState& form, FieldIndex index, Convert convert) {
+std::string ReadNumber(FormState& form, FieldIndex index, Convert convert) {
   const FieldPlace& place = kFieldPlaces[index];
   for (;;) {
     BlankStripe(form, place);
-    const auto field = convert(ReadFilledLine(form, place));
+    std::string line = ReadFilledLine(form, place);
+    const auto field = convert(line);
     if (field.verdict == FieldVerdict::kRefused) {
       Refuse(form, field.message);
       continue;
     }
     FieldDone(form);
-    if (field.verdict == FieldVerdict::kAccepted) return field.value;
+    if (field.verdict == FieldVerdict::kAccepted) return line;
   }
 }
 
-void ReadNumbers(FormState& form, RunParameters& params) {
-  params.x1 = ReadNumber(form, kX1Field, ReadRealField);
-  params.z1 = ReadNumber(form, kZ1Field, ReadRealField);
-  params.x2 = ReadNumber(form, kX2Field, ReadRealField);
-  params.z2 = ReadNumber(form, kZ2Field, ReadRealField);
-  params.Xsteps = ReadNumber(form, kXstepsField, ReadStepField);
-  params.Zsteps = ReadNumber(form, kZstepsField, ReadStepField);
+void ReadNumbers(FormState& form, FieldTexts& texts) {
+  texts[kX1Field] = ReadNumber(form, kX1Field, ReadRealField);
+  texts[kZ1Field] = ReadNumber(form, kZ1Field, ReadRealField);
+  texts[kX2Field] = ReadNumber(form, kX2Field, ReadRealField);
+  texts[kZ2Field] = ReadNumber(form, kZ2Field, ReadRealField);
+  texts[kXstepsField] = ReadNumber(form, kXstepsField, ReadStepField);
+  texts[kZstepsField] = ReadNumber(form, kZstepsField, ReadStepField);
 }
 
+// Returns the line as typed; the job cuts it again.
 std::string ReadName(FormState& form) {
   const FieldPlace& place = kFieldPlaces[kNameField];
   for (;;) {
-    std::string name = CutSceneName(ReadFilledLine(form, place));
-    const std::optional<std::string> problem = CheckSceneName(name);
+    std::string line = ReadFilledLine(form, place);
+    const std::optional<std::string> problem = CheckSceneName(CutSceneName(line));
     if (!problem) {
       FieldDone(form);
-      return name;
+      return line;
     }
     Refuse(form, *problem);
     BlankStripe(form, place);
@@ -97,20 +100,22 @@ std::string ReadName(FormState& form) {
 
 }  // namespace
 
-RunParameters RunForm(Console& console, const JobCheck& check_job) {
+Job RunForm(Console& console, const JobPreparer& prepare) {
   DrawForm(console);
   FormState form{console, {}, false};
-  RunParameters params;
-  params.Formula = ReadFormula(form);
-  ReadNumbers(form, params);
-  params.SceneName = ReadName(form);
-  while (const std::optional<std::string> problem = check_job(params)) {
-    ShowMessage(console, *problem);
+  FieldTexts texts;
+  texts[kFormulaField] = ReadFormula(form);
+  ReadNumbers(form, texts);
+  texts[kNameField] = ReadName(form);
+  PreparedJob prepared = prepare(texts);
+  while (const JobRefusal* refusal = std::get_if<JobRefusal>(&prepared)) {
+    ShowMessage(console, refusal->message);
     form.job_message_shown = true;
-    ReadNumbers(form, params);
+    ReadNumbers(form, texts);
+    prepared = prepare(texts);
   }
   if (form.job_message_shown) ClearMessage(console);
-  return params;
+  return std::get<Job>(std::move(prepared));
 }
 
 }  // namespace hillcast

@@ -4,10 +4,12 @@
 #include <string>
 
 #include "console/console.h"
+#include "job/fields.h"
 
 namespace hillcast {
 
-inline constexpr std::size_t kLineCapacity = 126;
+// A line holds as much as a field takes.
+inline constexpr std::size_t kLineCapacity = kFieldTextLimit;
 
 // The last line ended with Enter (empty lines do not count), from which
 // Ctrl+D and Ctrl+F copy.

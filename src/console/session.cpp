@@ -25,12 +25,12 @@ JobOptions InteractiveOptions() {
 
 void RunJobWithProgress(Console& console) {
   const JobOptions options = InteractiveOptions();
-  const RunParameters params = RunForm(
-      console, [&](const RunParameters& typed) { return CheckJob(typed, options); });
+  const Job job =
+      RunForm(console, [&](const FieldTexts& typed) { return PrepareJob(typed, options); });
   console.SetForeground(kWhite);
   console.SetBackground(kBlack);
   ConsoleProgress progress(console);
-  RunJob(params, options, progress);
+  RunJob(job, progress);
 }
 
 // Ctrl+C empties the keyboard buffer and says "^C"; a terminating signal

@@ -1,13 +1,18 @@
-// The whole job after the form: ordering, derived quantities, compile, the
-// scene file, the include file and the sweep. Shared by both front ends.
+// The whole job after the form: the eight field texts read and checked once
+// into a Job (PrepareJob), then the scene file, the include file and the
+// sweep (RunJob). The two front ends call only these two.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 
-#include "job/run_parameters.h"
+#include "formula/compiled_formula.h"
 #include "formula/evaluation.h"
+#include "job/fields.h"
+#include "job/run_parameters.h"
+#include "sampler/grid_plan.h"
 #include "sampler/progress_sink.h"
 
 namespace hillcast {
@@ -17,6 +22,38 @@ struct JobOptions {
   unsigned threads = 0;      // worker threads; 0: all cores
   bool space_check = true;   // refuse a job the file system cannot hold
 };
+
+// A job that can run: fields read, grid planned, formula compiled. Made only
+// by PrepareJob and PlanJob; everything is computed once, here.
+class Job {
+ public:
+  const RunParameters& params() const noexcept { return params_; }  // as typed
+  const JobOptions& options() const noexcept { return options_; }
+  const GridPlan& grid() const noexcept { return grid_; }           // ranges in order
+  const CompiledFormula& formula() const noexcept { return formula_; }
+  std::string scene_file() const { return params_.SceneName + ".pov"; }
+  std::string mesh_file() const { return params_.SceneName + ".inc"; }
+
+ private:
+  friend std::variant<JobRefusal, Job> PlanJob(const RunParameters&, const JobOptions&);
+  Job() = default;
+
+  RunParameters params_;
+  JobOptions options_;
+  GridPlan grid_;
+  CompiledFormula formula_;
+};
+
+using PreparedJob = std::variant<JobRefusal, Job>;
+
+// Reads the field texts (ReadFields) and plans the job (PlanJob): the first
+// field the run cannot use, or the set as a whole, is refused.
+PreparedJob PrepareJob(const FieldTexts& texts, const JobOptions& options);
+
+// Plans a job from fields already read. Refuses the set as a whole: step
+// counts below 1, derived quantities without a Real6 form, a sweep that
+// cannot end, an output larger than the free space.
+PreparedJob PlanJob(const RunParameters& params, const JobOptions& options);
 
 struct JobSummary {
   std::string scene_file, mesh_file;
@@ -40,19 +77,9 @@ class FormulaFailure : public std::runtime_error {
   Extended x_, z_;
 };
 
-// Puts the ranges in order and derives the step sizes.
-void OrderRanges(RunParameters& params);
-// Throws Real6Overflow when a derived value has no Real6 form.
-DerivedQuantities DeriveQuantities(const RunParameters& params);
-
-// Everything that can be refused before a file is written: step counts below
-// 1, derived quantities without a Real6 form, a sweep that cannot end, an
-// output larger than the free space. Returns a one-line message, or nothing.
-std::optional<std::string> CheckJob(const RunParameters& params, const JobOptions& options);
-
 // Runs the job in the current directory. Throws RunTimeError on an output
 // failure, FormulaFailure where the formula has no value, and lets through
 // whatever the progress sink throws (a break).
-JobSummary RunJob(const RunParameters& params, const JobOptions& options, ProgressSink& progress);
+JobSummary RunJob(const Job& job, ProgressSink& progress);
 
 }  // namespace hillcast

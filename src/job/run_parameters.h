@@ -1,4 +1,4 @@
-// The eight fields of the form and the quantities derived from them.
+// The eight fields of the form as the run takes them.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,12 +14,6 @@ struct RunParameters {
   std::int16_t Xsteps = 0;
   std::int16_t Zsteps = 0;
   std::string SceneName;     // already cut by the form: at most 8 characters
-};
-
-struct DerivedQuantities {
-  Extended XRange = 0, ZRange = 0;
-  Extended XStep = 0, ZStep = 0;
-  Extended XHalfStep = 0, ZHalfStep = 0;
 };
 
 }  // namespace hillcast

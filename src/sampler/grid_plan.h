@@ -2,10 +2,12 @@
 // advance adds the step to the stored value and stores the sum), so the
 // positions are a cheap sequential prefix that can be laid out in advance.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/grid_frame.h"
 #include "common/real6.h"
 
 namespace hillcast {
@@ -25,5 +27,21 @@ struct GridAxis {
 // form. max_cells bounds the walk (an advance smaller than expected).
 std::optional<std::string> PlanAxis(Extended low, Extended high, Extended step, Extended half,
                                     long max_cells, GridAxis* axis);
+
+// The whole grid of a run, planned once.
+struct GridPlan {
+  GridFrame frame;
+  GridAxis xs, zs;
+  std::uint64_t cells() const noexcept {
+    return static_cast<std::uint64_t>(xs.cells()) * static_cast<std::uint64_t>(zs.cells());
+  }
+};
+
+// Puts the ranges in order, derives the steps and lays out both axes. The
+// bounds are Real6 values as typed, in either order. Returns a one-line
+// message when the grid cannot be swept: a step count below 1, a derived
+// quantity without a Real6 form, an axis that cannot end.
+std::optional<std::string> PlanGrid(Extended x1, Extended z1, Extended x2, Extended z2,
+                                    int Xsteps, int Zsteps, GridPlan* plan);
 
 }  // namespace hillcast

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "formula/register_rounding.h"
-#include "sampler/cell_text.h"
 #include "sampler/sweep_band.h"
 
 namespace hillcast {
@@ -16,14 +15,14 @@ namespace {
 //   + (cell_x - x1) / (Zsteps * XRange)         the column's, never stored
 //   stored, times 100, stored.
 // The figure stays far inside the Real6 range, so its stores cannot fail.
-Extended RowShare(const SweepSetup& s, Extended cell_z) noexcept {
+Extended RowShare(const GridFrame& g, Extended cell_z) noexcept {
   Extended share = 0;
-  (void)RoundToReal6Fast((cell_z - s.z1) / s.ZRange, &share);
+  (void)RoundToReal6Fast((cell_z - g.z1) / g.ZRange, &share);
   return share;
 }
 
-Extended ColumnShare(const SweepSetup& s, Extended cell_x) noexcept {
-  return (cell_x - s.x1) / (static_cast<Extended>(s.Zsteps) * s.XRange);
+Extended ColumnShare(const GridFrame& g, Extended cell_x) noexcept {
+  return (cell_x - g.x1) / (static_cast<Extended>(g.Zsteps) * g.XRange);
 }
 
 int ProgressFigure(Extended row_share, Extended column_share) noexcept {
@@ -33,22 +32,31 @@ int ProgressFigure(Extended row_share, Extended column_share) noexcept {
   return static_cast<int>(done);
 }
 
+// The five point texts of cell c (band-relative) of the band's row.
+CellPoints Cell(const BandRow& row, int c, int column, int r) noexcept {
+  return CellPoints{{row.low.Text(c), row.low.Text(c + 1), row.high.Text(c), row.high.Text(c + 1),
+                     row.centres.Text(c)},
+                    column,
+                    r};
+}
+
 }  // namespace
 
 SweepOutcome SweepGrid(const SweepSetup& s, OutputChannel& out, ProgressSink& progress) {
   SweepOutcome outcome;
-  const int rows = s.zs->cells();
-  const int columns = s.xs->cells();
-  progress.Begin(static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns));
+  const GridFrame& g = s.grid.frame;
+  const int rows = s.grid.zs.cells();
+  const int columns = s.grid.xs.cells();
+  progress.Begin(s.grid.cells());
   if (columns == 0 || rows == 0) {
     for (int r = 0; r < rows; ++r) progress.EndRow();
     return outcome;
   }
   std::vector<Extended> column_shares(columns);
-  for (int c = 0; c < columns; ++c) column_shares[c] = ColumnShare(s, s.xs->corners[c]);
+  for (int c = 0; c < columns; ++c) column_shares[c] = ColumnShare(g, s.grid.xs.corners[c]);
   BandCrew crew(s, columns);
   for (int r = 0; r < rows; ++r) {
-    const Extended row_share = RowShare(s, s.zs->corners[r]);
+    const Extended row_share = RowShare(g, s.grid.zs.corners[r]);
     for (auto& band : crew.bands()) {
       const BandRow* row = band->Await(r);
       if (row == nullptr) return outcome;  // cannot happen: a band stops only at a failure
@@ -56,7 +64,7 @@ SweepOutcome SweepGrid(const SweepSetup& s, OutputChannel& out, ProgressSink& pr
       const int width = band->last() - band->first();
       const int stop = row->stop_at >= 0 ? row->stop_at : width;
       for (int c = 0; c < stop; ++c) {
-        AppendCell(out, *row, c);
+        s.mesh.WriteCell(out, Cell(*row, c, band->first() + c, r));
         out.CheckOutput();
         ++outcome.cells;
         progress.ShowFigure(ProgressFigure(row_share, column_shares[band->first() + c]),
@@ -66,6 +74,9 @@ SweepOutcome SweepGrid(const SweepSetup& s, OutputChannel& out, ProgressSink& pr
         outcome.failure = row->failure;
         return outcome;
       }
+      outcome.heights.Include(row->low.heights);
+      outcome.heights.Include(row->high.heights);
+      outcome.heights.Include(row->centres.heights);
       band->Release();
     }
     progress.EndRow();

@@ -1,31 +1,30 @@
 #include "sampler/point_row.h"
 
-#include "output/mesh_file.h"
-
 namespace hillcast {
 
 void SamplePoints(const SweepSetup& s, const Extended* xs, int count, Extended z,
-                  std::string_view join, PointRow* row) {
+                  PointRole role, PointRow* row) {
   row->text.clear();
   row->ends.clear();
   row->failures.clear();
-  char text[kPointTextCapacity];
+  row->heights = {};
+  const GridFrame& g = s.grid.frame;
   for (int i = 0; i < count; ++i) {
     Vector3 vertex{xs[i], 0.0L, z};
     Vector3 normal;
     // A cell stops at a failing height before it needs any normal.
-    if (const SampleFailure f = SampleHeight(*s.formula, vertex.x, vertex.z, &vertex.y)) {
+    if (const SampleFailure f = SampleHeight(s.formula, vertex.x, vertex.z, &vertex.y)) {
       row->failures.push_back({i, true, f});
-    } else if (const SampleFailure g = ComputeVertexNormal(*s.formula, s.XStep, s.ZStep,
+    } else if (const SampleFailure n = ComputeVertexNormal(s.formula, g.XStep, g.ZStep,
                                                            vertex.x, vertex.z, &normal)) {
-      row->failures.push_back({i, false, g});
+      row->failures.push_back({i, false, n});
     } else {
-      row->text.append(text, FormatPointText(vertex, normal, s.decimals, text));
-      row->text += join;
+      s.mesh.AppendPointText(vertex, normal, role, &row->text);
+      row->heights.Include(vertex.y);
     }
     row->ends.push_back(static_cast<std::uint32_t>(row->text.size()));
   }
-  row->text.append(kTextChunk, '\0');
+  row->text.append(kPointTextSlack, '\0');
 }
 
 }  // namespace hillcast

@@ -21,6 +21,7 @@ struct PointRow {
   std::string text;                  // the point texts, one after another, padded
   std::vector<std::uint32_t> ends;   // where the text of point i ends
   std::vector<Failure> failures;     // in increasing index
+  HeightRange heights;               // of the points with a text
 
   // The failure of point i's height (of_height) or normal; none if it has a value.
   SampleFailure FailureOf(int i, bool of_height) const noexcept {
@@ -35,13 +36,10 @@ struct PointRow {
   }
 };
 
-// Bytes after the last text that may be read (never used): texts are copied
-// in whole chunks of this size.
-inline constexpr std::size_t kTextChunk = 16;
-
-// Samples the points (xs[0], z) .. (xs[count - 1], z) with their normals;
-// each point's text is followed by `join`, what comes after it in a record.
+// Samples the points (xs[0], z) .. (xs[count - 1], z) with their normals,
+// each written by the mesh format as a sample of the given role; the text
+// is followed by kPointTextSlack padding bytes.
 void SamplePoints(const SweepSetup& setup, const Extended* xs, int count, Extended z,
-                  std::string_view join, PointRow* row);
+                  PointRole role, PointRow* row);
 
 }  // namespace hillcast

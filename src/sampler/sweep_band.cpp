@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "output/mesh_file.h"
-
 namespace hillcast {
 namespace {
 
@@ -31,10 +29,9 @@ constexpr int kMinRingDepth = 2, kMaxRingDepth = 16;
 constexpr int kWorkerNice = 5;  // below the writer thread
 constexpr auto kNap = std::chrono::microseconds(50);  // a worker's wait for room
 
-int RingDepth(int columns, int decimals) {
-  // Three runs of points a row; a point's text holds six numbers.
-  const std::size_t row_bytes =
-      3 * static_cast<std::size_t>(columns) * (8 + 6 * (static_cast<std::size_t>(decimals) + 5));
+int RingDepth(int columns, std::size_t point_bytes) {
+  // Three runs of points a row.
+  const std::size_t row_bytes = 3 * static_cast<std::size_t>(columns) * point_bytes;
   const std::size_t depth = kBytesInFlight / std::max<std::size_t>(row_bytes, 1);
   return static_cast<int>(std::clamp<std::size_t>(depth, kMinRingDepth, kMaxRingDepth));
 }
@@ -81,10 +78,11 @@ void Band::Stop() {
 }
 
 void Band::Produce() {
-  const Extended* corner_x = s_.xs->corners.data() + first_;
-  const Extended* centre_x = s_.xs->centres.data() + first_;
+  const GridAxis& zs = s_.grid.zs;
+  const Extended* corner_x = s_.grid.xs.corners.data() + first_;
+  const Extended* centre_x = s_.grid.xs.centres.data() + first_;
   const int width = last_ - first_;
-  const int rows = s_.zs->cells();
+  const int rows = zs.cells();
   for (int r = 0; r < rows; ++r) {
     {
       std::unique_lock lock(mutex_);
@@ -99,12 +97,12 @@ void Band::Produce() {
     // The corners at this CellZ are the previous row's high corners; that
     // slot stays intact until the ring comes round to it again.
     if (r == 0) {
-      SamplePoints(s_, corner_x, width + 1, s_.zs->corners[0], kCornerJoin, &row.low);
+      SamplePoints(s_, corner_x, width + 1, zs.corners[0], PointRole::kCorner, &row.low);
     } else {
       row.low = ring_[(r - 1) % Depth()].high;
     }
-    SamplePoints(s_, corner_x, width + 1, s_.zs->corners[r + 1], kCornerJoin, &row.high);
-    SamplePoints(s_, centre_x, width, s_.zs->centres[r], kRecordTail, &row.centres);
+    SamplePoints(s_, corner_x, width + 1, zs.corners[r + 1], PointRole::kCorner, &row.high);
+    SamplePoints(s_, centre_x, width, zs.centres[r], PointRole::kCentre, &row.centres);
     row.stop_at = -1;
     const bool any_failure =
         !row.low.failures.empty() || !row.high.failures.empty() || !row.centres.failures.empty();
@@ -131,7 +129,7 @@ BandCrew::BandCrew(const SweepSetup& s, int columns) {
   for (int b = 0; b < count; ++b) {
     const int first = static_cast<int>(static_cast<long>(columns) * b / count);
     const int last = static_cast<int>(static_cast<long>(columns) * (b + 1) / count);
-    bands_.push_back(std::make_unique<Band>(s, first, last, RingDepth(columns, s.decimals)));
+    bands_.push_back(std::make_unique<Band>(s, first, last, RingDepth(columns, s.mesh.TypicalPointBytes())));
   }
   for (auto& band : bands_) threads_.emplace_back([b = band.get()] { b->Run(); });
 }

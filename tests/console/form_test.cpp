@@ -30,11 +30,11 @@ class FormTest : public ::testing::Test {
   // Types `keys` and runs the form; a script that runs out ends in a break.
   RunParameters Fill(const std::string& keys) {
     testing::TypeKeys(*screen_, keys);
-    return RunForm(*screen_, check_job_);
+    return RunForm(*screen_, prepare_).params();
   }
   void ExpectWaitingAt(const std::string& keys, const FieldPlace& place) {
     testing::TypeKeys(*screen_, keys);
-    EXPECT_THROW(RunForm(*screen_, check_job_), ConsoleBreak);
+    EXPECT_THROW(RunForm(*screen_, prepare_), ConsoleBreak);
     EXPECT_EQ(Screen().Cursor(), (CursorPosition{place.first_column, place.row}));
   }
   std::string MessageRow() const { return Screen().TextAt(2, kMessageRow, 78); }
@@ -49,7 +49,8 @@ class FormTest : public ::testing::Test {
   void Reset() { screen_ = std::make_unique<ScreenModel>(); }
 
   std::unique_ptr<ScreenModel> screen_ = std::make_unique<ScreenModel>();
-  JobCheck check_job_ = [](const RunParameters&) { return std::optional<std::string>(); };
+  JobPreparer prepare_ = [](const FieldTexts& texts) { return PrepareJob(texts, kNoSpaceCheck); };
+  static constexpr JobOptions kNoSpaceCheck{2, 1, false};
 };
 
 TEST_F(FormTest, AcceptedFieldsBecomeTheRunParameters) {
@@ -190,10 +191,10 @@ TEST_F(FormTest, ARefusedNameShowsWhyAndIsAskedAgain) {
 class JobRefusalTest : public FormTest {
  protected:
   void SetUp() override {
-    check_job_ = [this](const RunParameters& params) -> std::optional<std::string> {
+    prepare_ = [this](const FieldTexts& texts) -> PreparedJob {
       ++checks_;
-      if (params.Xsteps == 10) return std::string("too many cells for this disk");
-      return std::nullopt;
+      if (texts[kXstepsField] == "10") return JobRefusal{{}, false, 0, "too many cells for this disk"};
+      return PrepareJob(texts, kNoSpaceCheck);
     };
   }
   int checks_ = 0;

@@ -23,7 +23,9 @@ constexpr const char* kRest = "-1\r-1\r1\r1\r4\r4\rdemo\r";  // the seven fields
 const FieldPlace& kFormulaPlace = kFieldPlaces[kFormulaField];
 const std::string kBlankStripe(68, ' ');
 
-const JobCheck kAnyJob = [](const RunParameters&) { return std::optional<std::string>(); };
+const JobPreparer kAnyJob = [](const FieldTexts& texts) {
+  return PrepareJob(texts, JobOptions{2, 1, false});
+};
 
 std::string MessageRow(const TextScreen& screen) {
   return screen.TextAt(kMessageColumn, kMessageRow, kMessageLastColumn - kMessageColumn + 1);
@@ -60,7 +62,7 @@ TEST_P(RefusedAtTheForm, ShowsTheColumnAndAsksAgain) {
 TEST_P(RefusedAtTheForm, GivesWayToAGoodFormula) {
   ScreenModel screen;
   testing::TypeKeys(screen, GetParam().formula + "\rx*z\r" + kRest);
-  const RunParameters params = RunForm(screen, kAnyJob);
+  const RunParameters params = RunForm(screen, kAnyJob).params();
   EXPECT_EQ(params.Formula, "x*z");
   EXPECT_EQ(params.SceneName, "demo");
   EXPECT_EQ(MessageRow(screen.Screen()), std::string(77, ' '));
@@ -83,7 +85,7 @@ TEST(HostileForm, EveryRefusalInTurnThenAGoodFormula) {
   for (const BadFormula& c : TypeableBadFormulas()) keys += c.formula + "\r";
   ScreenModel screen;
   testing::TypeKeys(screen, keys + "2*sin(x)+z^2\r" + kRest);
-  const RunParameters params = RunForm(screen, kAnyJob);
+  const RunParameters params = RunForm(screen, kAnyJob).params();
   EXPECT_EQ(params.Formula, "2*sin(x)+z^2");
   EXPECT_EQ(MessageRow(screen.Screen()), std::string(77, ' '));
 }
@@ -122,7 +124,7 @@ TEST(HostileForm, EditingKeysAroundARefusalKeepTheLineHonest) {
   // to the line as it stood at Enter.
   ScreenModel screen;
   testing::TypeKeys(screen, "x^-2\r\x06\b\b(-2)\r" + std::string(kRest));
-  EXPECT_EQ(RunForm(screen, kAnyJob).Formula, "x^(-2)");
+  EXPECT_EQ(RunForm(screen, kAnyJob).params().Formula, "x^(-2)");
   const auto refused = FormAfter("x+1\x1bx*-y\r");
   ExpectRefused(refused->Screen(), BadFormula{"", "x*-y", 3, "a sign cannot follow \"*\""});
 }

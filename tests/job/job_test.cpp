@@ -38,6 +38,23 @@ RunParameters Params(const std::string& formula, Extended x1, Extended z1, Exten
   return p;
 }
 
+// The job of already read fields; the planning must accept it.
+Job Planned(const RunParameters& p, const JobOptions& options) {
+  PreparedJob prepared = PlanJob(p, options);
+  if (const JobRefusal* refusal = std::get_if<JobRefusal>(&prepared)) {
+    ADD_FAILURE() << "refused: " << refusal->message;
+    return std::get<Job>(PlanJob(Params("x", 0, 0, 1, 1, 1, 1), {}));
+  }
+  return std::get<Job>(std::move(prepared));
+}
+
+// The planning's message, or nothing when it accepts the job.
+std::optional<std::string> RefusalOf(const RunParameters& p, const JobOptions& options) {
+  const PreparedJob prepared = PlanJob(p, options);
+  if (const JobRefusal* refusal = std::get_if<JobRefusal>(&prepared)) return refusal->message;
+  return std::nullopt;
+}
+
 // The records between the include file's six header lines and its closing line.
 std::string Records(const std::string& inc, bool closed) {
   std::size_t pos = 0;
@@ -79,7 +96,7 @@ TEST_P(SweepMatchesReference, AtEveryThreadCount) {
     RecordingProgress progress;
     bool threw = false;
     try {
-      RunJob(p, {c.decimals, threads, false}, progress);
+      RunJob(Planned(p, {c.decimals, threads, false}), progress);
     } catch (const FormulaFailure&) {
       threw = true;
     }
@@ -123,7 +140,7 @@ TEST_P(ProgressFigures, FollowTheAccumulatedPositions) {
   const FigureCase& c = GetParam();
   TempDir dir;
   RecordingProgress progress;
-  RunJob(Params("x", c.x1, c.z1, c.x2, c.z2, c.xs, c.zs), {2, 2, false}, progress);
+  RunJob(Planned(Params("x", c.x1, c.z1, c.x2, c.z2, c.xs, c.zs), {2, 2, false}), progress);
   EXPECT_EQ(progress.text.substr(0, std::string(c.first_figures).size()), c.first_figures);
 }
 
@@ -141,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Job, EmptyGridWritesAnEmptyUnion) {
   TempDir dir;
   NullProgress progress;
-  RunJob(Params("x", 1, 0, 1, 1, 5, 5), {}, progress);
+  RunJob(Planned(Params("x", 1, 0, 1, 1, 5, 5), {}), progress);
   EXPECT_EQ(ReadFile("demo.inc"),
             "// This scene was created using Quorvath`s HILLCAST 2.1\r\n// formula: x\r\n\r\n"
             "#declare demo=\r\nunion\r\n{\r\n}\r\n");
@@ -150,7 +167,7 @@ TEST(Job, EmptyGridWritesAnEmptyUnion) {
 TEST(Job, SceneFileOfTheWorkedExample) {
   TempDir dir;
   NullProgress progress;
-  RunJob(Params("x*z", -1, -1, 1, 1, 10, 10), {}, progress);
+  RunJob(Planned(Params("x*z", -1, -1, 1, 1, 10, 10), {}), progress);
   const std::string pov = ReadFile("demo.pov");
   EXPECT_NE(pov.find("\r\n#include \"demo.inc\"\r\n"), std::string::npos);
   EXPECT_NE(pov.find("\r\n\tlocation <1.00, 2, -2.00>\r\n"), std::string::npos);
@@ -173,8 +190,7 @@ TEST(Job, NormalsOfConstantAndLinearFormulas) {
     SCOPED_TRACE(c.formula);
     TempDir dir;
     NullProgress progress;
-    const int span = c.steps == 2 ? 1 : 1;
-    RunJob(Params(c.formula, 0, 0, span, span, c.steps, c.steps), {}, progress);
+    RunJob(Planned(Params(c.formula, 0, 0, 1, 1, c.steps, c.steps), {}), progress);
     const std::string inc = ReadFile("demo.inc");
     EXPECT_NE(inc.find(std::string(">, ") + c.normal + ","), std::string::npos) << inc.substr(0, 400);
   }
@@ -183,7 +199,7 @@ TEST(Job, NormalsOfConstantAndLinearFormulas) {
 TEST(Job, LineCountOfTheIncludeFile) {
   TempDir dir;
   NullProgress progress;
-  RunJob(Params("x", 0, 0, 1, 1, 3, 2), {}, progress);
+  RunJob(Planned(Params("x", 0, 0, 1, 1, 3, 2), {}), progress);
   const std::string inc = ReadFile("demo.inc");
   int lines = 0;
   for (char ch : inc) lines += ch == '\n';
@@ -194,7 +210,7 @@ TEST(Job, FailureNamesThePointAndKeepsTheWrittenCells) {
   TempDir dir;
   NullProgress progress;
   try {
-    RunJob(Params("sqrt(x)", 0, 0, 1, 1, 2, 2), {}, progress);
+    RunJob(Planned(Params("sqrt(x)", 0, 0, 1, 1, 2, 2), {}), progress);
     FAIL() << "expected a failure";
   } catch (const FormulaFailure& e) {
     EXPECT_EQ(e.failure(), EvalFailure::kSquareRootOfNegative);
@@ -211,7 +227,7 @@ TEST(Job, FailureNamesThePointAndKeepsTheWrittenCells) {
 TEST(Job, FailureAtTheCentreLeavesTheSceneFileUnfinished) {
   TempDir dir;
   NullProgress progress;
-  EXPECT_THROW(RunJob(Params("1/x", -1, -1, 1, 1, 4, 4), {}, progress), FormulaFailure);
+  EXPECT_THROW(RunJob(Planned(Params("1/x", -1, -1, 1, 1, 4, 4), {}), progress), FormulaFailure);
   const std::string pov = ReadFile("demo.pov");
   EXPECT_EQ(pov.substr(pov.size() - 16), "\tlook_at <0.00, ");
   EXPECT_FALSE(std::filesystem::exists("demo.inc"));
@@ -231,18 +247,18 @@ TEST(CheckJob, RefusesWhatCannotRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<double>(c.p.x2));
-    const auto message = CheckJob(c.p, {2, 1, false});
+    const auto message = RefusalOf(c.p, {2, 1, false});
     ASSERT_TRUE(message.has_value()) << c.words;
     EXPECT_NE(message->find(c.words), std::string::npos) << *message;
   }
-  EXPECT_FALSE(CheckJob(Params("x", 0, 0, 1, 1, 5, 5), {}).has_value());
+  EXPECT_FALSE(RefusalOf(Params("x", 0, 0, 1, 1, 5, 5), {}).has_value());
 }
 
 TEST(CheckJob, RefusesAGridTheDiskCannotHold) {
-  const auto message = CheckJob(Params("x", 0, 0, 1, 1, 32767, 32767), {2, 1, true});
+  const auto message = RefusalOf(Params("x", 0, 0, 1, 1, 32767, 32767), {2, 1, true});
   ASSERT_TRUE(message.has_value());
   EXPECT_NE(message->find("are free here"), std::string::npos) << *message;
-  EXPECT_FALSE(CheckJob(Params("x", 0, 0, 1, 1, 32767, 32767), {2, 1, false}).has_value());
+  EXPECT_FALSE(RefusalOf(Params("x", 0, 0, 1, 1, 32767, 32767), {2, 1, false}).has_value());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "output/mesh_file.h"
+#include "output/point_text.h"
 
 #include <array>
 #include <cmath>
@@ -9,38 +9,6 @@
 #include "output/real_text.h"
 
 namespace hillcast {
-
-const std::string_view kCreatedByLine = "// This scene was created using Quorvath`s HILLCAST 2.1";
-
-void WriteMeshHeader(OutputChannel& out, std::string_view formula, std::string_view scene_name) {
-  out.WriteString(kCreatedByLine);
-  out.WriteLineEnd();
-  out.CheckOutput();
-  out.WriteString("// formula: ");
-  out.WriteString(formula);
-  out.WriteLineEnd();
-  out.CheckOutput();
-  out.WriteLineEnd();
-  out.CheckOutput();
-  out.WriteString("#declare ");
-  out.WriteString(scene_name);
-  out.WriteString("=");
-  out.WriteLineEnd();
-  out.CheckOutput();
-  out.WriteString("union");
-  out.WriteLineEnd();
-  out.CheckOutput();
-  out.WriteString("{");
-  out.WriteLineEnd();
-  out.CheckOutput();
-}
-
-void WriteMeshClosing(OutputChannel& out) {
-  out.WriteString("}");
-  out.WriteLineEnd();
-  out.CheckOutput();
-}
-
 namespace {
 
 // 10^k as the nearest extended value, for the normal scaling.
@@ -111,7 +79,7 @@ std::size_t AppendText(std::string_view s, char* out) {
   return s.size();
 }
 
-std::size_t FormatTriple(Extended a, Extended b, Extended c, int decimals, char* out) {
+inline std::size_t FormatComponents(Extended a, Extended b, Extended c, int decimals, char* out) {
   std::size_t n = 0;
   out[n++] = '<';
   n += FormatReal(a, decimals, out + n);
@@ -123,28 +91,29 @@ std::size_t FormatTriple(Extended a, Extended b, Extended c, int decimals, char*
   return n;
 }
 
+// The normal's triple, mended when it would show as zero.
+inline std::size_t NormalText(const Vector3& normal, int decimals, char* out) {
+  const int k = ShowsAsZero(normal, decimals) ? NormalScale(normal, decimals) : 0;
+  if (k == 0) return FormatComponents(normal.x, normal.y, normal.z, decimals, out);
+  const Extended scale = PowersOfTen()[k];
+  return FormatComponents(normal.x * scale, normal.y * scale, normal.z * scale, decimals, out);
+}
+
 }  // namespace
+
+std::size_t FormatTriple(const Vector3& v, int decimals, char* out) noexcept {
+  return FormatComponents(v.x, v.y, v.z, decimals, out);
+}
+
+std::size_t FormatNormal(const Vector3& normal, int decimals, char* out) noexcept {
+  return NormalText(normal, decimals, out);
+}
 
 std::size_t FormatPointText(const Vector3& vertex, const Vector3& normal, int decimals,
                             char* out) noexcept {
-  std::size_t n = FormatTriple(vertex.x, vertex.y, vertex.z, decimals, out);
+  std::size_t n = FormatComponents(vertex.x, vertex.y, vertex.z, decimals, out);
   n += AppendText(", ", out + n);
-  const int k = ShowsAsZero(normal, decimals) ? NormalScale(normal, decimals) : 0;
-  if (k == 0) return n + FormatTriple(normal.x, normal.y, normal.z, decimals, out + n);
-  const Extended scale = PowersOfTen()[k];
-  return n + FormatTriple(normal.x * scale, normal.y * scale, normal.z * scale, decimals, out + n);
-}
-
-std::size_t WriteTriangleRecord(char* out, std::string_view a, std::string_view b,
-                                std::string_view c) noexcept {
-  std::size_t n = AppendText(kRecordHead, out);
-  n += AppendText(a, out + n);
-  n += AppendText(kCornerJoin, out + n);
-  n += AppendText(b, out + n);
-  n += AppendText(kCornerJoin, out + n);
-  n += AppendText(c, out + n);
-  n += AppendText(kRecordTail, out + n);
-  return n;
+  return n + NormalText(normal, decimals, out + n);
 }
 
 }  // namespace hillcast

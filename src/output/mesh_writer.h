@@ -1,0 +1,67 @@
+// The include file as the sweep sees it: a mesh format behind a small
+// interface. Each format alone knows its header, the text of a sample, how
+// the texts of a cell become records, its closing and how large it can get.
+//
+// The sweep calls it in two places. On the worker threads, concurrently,
+// AppendPointText turns every sample into the format's own text; on the
+// writer thread, in sweep order (row by row along z, cell by cell along x),
+// WriteCell puts each cell's five texts into the file.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/vector3.h"
+#include "output/output_channel.h"
+
+namespace hillcast {
+
+// A sample is a corner of the cells around it or the centre of one cell.
+enum class PointRole { kCorner, kCentre };
+
+// Behind every point text of a row at least this many bytes may be read
+// (never used): a format may copy texts in whole chunks of this size.
+inline constexpr std::size_t kPointTextSlack = 16;
+
+// The grid the sweep writes: cells along x and along z.
+struct MeshGrid {
+  int columns = 0, rows = 0;
+  std::uint64_t cells() const noexcept {
+    return static_cast<std::uint64_t>(columns) * static_cast<std::uint64_t>(rows);
+  }
+};
+
+// One cell as the writer hands it over: the point texts of its corners at
+// (CellX, CellZ), (next CellX, CellZ), (CellX, next CellZ), (next CellX, next
+// CellZ) and of its centre, each followed by kPointTextSlack readable bytes;
+// and its place in the grid.
+struct CellPoints {
+  enum Corner { kLowLeft, kLowRight, kHighLeft, kHighRight, kCentre };
+  std::string_view text[5];
+  int column = 0, row = 0;
+};
+
+class MeshWriter {
+ public:
+  virtual ~MeshWriter() = default;
+
+  // The file's lines before the first cell.
+  virtual void WriteHeader(OutputChannel& out, const MeshGrid& grid) = 0;
+  // Appends the text of the sample at `vertex` with its normal. Called on
+  // several threads at once: must not change the writer.
+  virtual void AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
+                               std::string* text) const = 0;
+  // The cell's records; the caller checks the channel afterwards.
+  virtual void WriteCell(OutputChannel& out, const CellPoints& cell) = 0;
+  // The file's lines after the last cell written (all of them, or those
+  // before a stop).
+  virtual void WriteClosing(OutputChannel& out) = 0;
+
+  // The fewest bytes a whole file of the grid can take (the free-space check).
+  virtual std::uint64_t MinimumBytes(const MeshGrid& grid) const = 0;
+  // About how many bytes the text of one sample takes (memory planning only).
+  virtual std::size_t TypicalPointBytes() const = 0;
+};
+
+}  // namespace hillcast

@@ -1,0 +1,42 @@
+// The scene file (NAME.pov) behind a small interface: a ready-to-render scene
+// that includes the mesh file and adds a camera, lights and the surface
+// object. Each scene alone knows its lines.
+#pragma once
+#include <functional>
+#include <string_view>
+
+#include "common/grid_frame.h"
+#include "output/output_channel.h"
+
+namespace hillcast {
+
+// What every scene may use: the fields as read and the grid's frame.
+struct SceneFacts {
+  std::string_view formula;     // as typed
+  std::string_view scene_name;  // as cut by the form
+  const GridFrame& frame;
+  int decimals = 2;
+};
+
+// The surface height over a point: given stored x and z, writes y and returns
+// true, or returns false where the formula has no value.
+using SurfaceHeight = std::function<bool(Extended x, Extended z, Extended* y)>;
+
+class SceneWriter {
+ public:
+  virtual ~SceneWriter() = default;
+
+  // Whether the scene is framed on the sampled heights. Such a scene is
+  // written after the mesh file, once the sweep has found them; any other
+  // scene is written first.
+  virtual bool NeedsHeights() const noexcept { return false; }
+
+  // Writes the whole scene to the open channel, checking after every line.
+  // `heights` is empty unless NeedsHeights(). Returns false, with the file
+  // written up to that point, when the formula has no value at a point the
+  // scene needs.
+  virtual bool Write(OutputChannel& out, const SceneFacts& facts, const HeightRange& heights,
+                     const SurfaceHeight& height) = 0;
+};
+
+}  // namespace hillcast

@@ -1,0 +1,91 @@
+#include "output/union_mesh.h"
+
+#include <cstring>
+
+#include "output/line_writer.h"
+#include "output/point_text.h"
+
+namespace hillcast {
+namespace {
+
+// The four records of a cell, each made of four copies in whole chunks of
+// kPointTextSlack, which the slack behind the texts and the room reserved in
+// the buffer allow.
+// A record's head and joins take less than 64 bytes.
+constexpr std::size_t kRecordCapacity = 3 * kPointTextCapacity + 64;
+constexpr std::size_t kCellTextCapacity = 4 * (kRecordCapacity + 3 * kPointTextSlack);
+
+std::size_t CopyInChunks(char* out, const char* text, std::size_t size) {
+  for (std::size_t i = 0; i < size; i += kPointTextSlack) {
+    std::memcpy(out + i, text + i, kPointTextSlack);
+  }
+  return size;
+}
+
+std::size_t CopyInChunks(char* out, std::string_view text) {
+  return CopyInChunks(out, text.data(), text.size());
+}
+
+std::size_t WriteCellText(const CellPoints& cell, char* out) {
+  static constexpr char kHead[2 * kPointTextSlack] = "\tsmooth_triangle\r\n\t{\r\n\t\t";
+  static_assert(kRecordHead.size() < sizeof kHead);
+  constexpr int kFan[4][2] = {{CellPoints::kLowLeft, CellPoints::kLowRight},
+                              {CellPoints::kLowRight, CellPoints::kHighRight},
+                              {CellPoints::kHighRight, CellPoints::kHighLeft},
+                              {CellPoints::kHighLeft, CellPoints::kLowLeft}};
+  std::size_t n = 0;
+  for (const auto& edge : kFan) {
+    n += CopyInChunks(out + n, kHead, kRecordHead.size());
+    n += CopyInChunks(out + n, cell.text[edge[0]]);
+    n += CopyInChunks(out + n, cell.text[edge[1]]);
+    n += CopyInChunks(out + n, cell.text[CellPoints::kCentre]);
+  }
+  return n;
+}
+
+}  // namespace
+
+void UnionMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
+  WriteFileHead(out, formula_);
+  WriteCheckedLine(out);
+  WriteCheckedLine(out, {"#declare ", scene_name_, "="});
+  WriteCheckedLine(out, {"union"});
+  WriteCheckedLine(out, {"{"});
+}
+
+void UnionMesh::AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
+                                std::string* text) const {
+  char point[kPointTextCapacity];
+  text->append(point, FormatPointText(vertex, normal, decimals_, point));
+  *text += role == PointRole::kCorner ? kCornerJoin : kRecordTail;
+}
+
+// The records are written in place in the channel's buffer.
+void UnionMesh::WriteCell(OutputChannel& out, const CellPoints& cell) {
+  if (char* room = out.Reserve(kCellTextCapacity)) {
+    out.Commit(WriteCellText(cell, room));
+    return;
+  }
+  char text[kCellTextCapacity];  // the channel has failed or cannot offer room
+  out.WriteBytes(text, WriteCellText(cell, text));
+}
+
+void UnionMesh::WriteClosing(OutputChannel& out) { WriteCheckedLine(out, {"}"}); }
+
+// Every number at its shortest, "0.00", and 200 bytes for the fixed lines of
+// both files.
+std::uint64_t UnionMesh::MinimumBytes(const MeshGrid& grid) const {
+  const std::uint64_t number = 2 + static_cast<std::uint64_t>(decimals_);
+  const std::uint64_t triple = 1 + 3 * number + 2 * 2 + 1;  // "<n, n, n>"
+  const std::uint64_t point = 2 * triple + 2;               // "<...>, <...>"
+  const std::uint64_t record =
+      kRecordHead.size() + 3 * point + 2 * kCornerJoin.size() + kRecordTail.size();
+  return 200 + grid.cells() * 4 * record;
+}
+
+// Six numbers of a few digits before the point.
+std::size_t UnionMesh::TypicalPointBytes() const {
+  return 8 + 6 * (static_cast<std::size_t>(decimals_) + 5);
+}
+
+}  // namespace hillcast

@@ -1,0 +1,39 @@
+// The include file as a union of smooth triangles: six header lines, four
+// six-line smooth_triangle records per cell fanned around its centre, the
+// closing line. The format the form writes.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "output/mesh_writer.h"
+
+namespace hillcast {
+
+// A record for the samples a, b, c is kRecordHead, a's vertex and normal,
+// kCornerJoin, b's, kCornerJoin, c's, kRecordTail.
+inline constexpr std::string_view kRecordHead = "\tsmooth_triangle\r\n\t{\r\n\t\t";
+inline constexpr std::string_view kCornerJoin = ",\r\n\t\t";
+inline constexpr std::string_view kRecordTail = "\r\n\t}\r\n";
+
+class UnionMesh final : public MeshWriter {
+ public:
+  UnionMesh(std::string formula, std::string scene_name, int decimals)
+      : formula_(std::move(formula)), scene_name_(std::move(scene_name)), decimals_(decimals) {}
+
+  void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
+  // The vertex and normal, followed by what comes after them in a record:
+  // a corner always comes first or second (kCornerJoin), the centre last
+  // (kRecordTail).
+  void AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
+                       std::string* text) const override;
+  void WriteCell(OutputChannel& out, const CellPoints& cell) override;
+  void WriteClosing(OutputChannel& out) override;
+  std::uint64_t MinimumBytes(const MeshGrid& grid) const override;
+  std::size_t TypicalPointBytes() const override;
+
+ private:
+  std::string formula_, scene_name_;
+  int decimals_;
+};
+
+}  // namespace hillcast
