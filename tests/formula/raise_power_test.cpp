@@ -136,5 +136,35 @@ TEST(RaisePower, HugeExponentsOfBasesNextToOne) {
   EXPECT_LT(below.value, 0.999L);
 }
 
+// The slowest powers bench/power_search found (and the one that once took a
+// minute), with the plain loop's results recorded: the loop takes seconds to
+// minutes for each. Rerun RaisePowerByLoop on a case to check an entry.
+TEST(RaisePower, SlowestFoundMatchTheLoopsRecordedResults) {
+  struct Case {
+    Extended base, exponent;
+    EvalFailure failure;
+    Extended loop_result;
+  };
+  const Case cases[] = {
+      {0x8.0000055e6p-3L, 2147483647, EvalFailure::kNone, 0xf.312bf99dp+120L},    // 1+1/25000000
+      {0x8.0000055e6p-3L, -2147483648.0L, EvalFailure::kNone, 0x8.6ce9e4773p-127L},
+      {0xf.fffff5434p-4L, 2147483647, EvalFailure::kNone, 0x8.6ce80468dp-127L},
+      {0x8.000000037p-3L, 2147483647, EvalFailure::kNone, 0x9.eaceaaaf2p-3L},
+      {0x8.0001p-3L, 46000000, EvalFailure::kNone, 0xb.f3905c758p+123L},          // 1+2^-19
+      {0x8.00008p-3L, 90000000, EvalFailure::kNone, 0xe.3244eac39p+120L},         // 1+2^-20
+      {0x8.00008637cp-3L, 80000000, EvalFailure::kNone, 0xa.abb3d444dp+112L},
+      {0xf.ffffe5281p-4L, 1500000000, EvalFailure::kNone, 0},
+      {0xf.fffef3908p-4L, 120000000, EvalFailure::kNone, 0},
+      {0xf.ffff8p-4L, 185338417, EvalFailure::kNone, 0xb.504f7c0bbp-131L},      // 1-2^-21
+      {0x8.00005a828p-3L, 130026111, EvalFailure::kNone, 0xb.504ed8d33p+123L},
+      {0xf.ffff67c81p-4L, 155850409, EvalFailure::kNone, 0xb.504f3c69cp-131L},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(R6(c.base), c.base);
+    EXPECT_EQ(Fast(c.base, c.exponent), (Outcome{c.failure, c.loop_result}))
+        << std::hexfloat << "base " << c.base << " exponent " << c.exponent;
+  }
+}
+
 }  // namespace
 }  // namespace hillcast
