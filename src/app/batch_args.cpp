@@ -38,13 +38,6 @@ std::string Shown(std::string_view text) {
 
 std::string Quote(std::string_view name) { return "--" + Shown(name); }
 
-constexpr std::string_view kFieldOptions[kFieldCount] = {"formula", "x1",     "z1",     "x2",
-                                                        "z2",      "xsteps", "zsteps", "name"};
-
-std::string_view OptionOf(Field field) { return kFieldOptions[static_cast<std::size_t>(field)]; }
-
-bool IsStepField(Field field) { return field == Field::kXsteps || field == Field::kZsteps; }
-
 std::string ApplyExtras(const std::map<std::string, std::string, std::less<>>& v,
                         BatchRequest* request) {
   if (auto it = v.find("decimals"); it != v.end()) {
@@ -126,8 +119,8 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& args) {
       return parse;
     }
   }
-  for (std::size_t f = 0; f < kFieldCount; ++f) {
-    request.fields[f] = values.at(std::string(OptionOf(static_cast<Field>(f))));
+  for (const FieldRule& rule : FieldRules()) {
+    request.fields[static_cast<std::size_t>(rule.field)] = values.at(std::string(rule.option));
   }
   request.options_problem = ApplyExtras(values, &request);
   parse.request = request;
@@ -136,11 +129,11 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& args) {
 
 std::string BatchRefusalText(const JobRefusal& refusal, const FieldTexts& fields) {
   if (!refusal.field) return refusal.message;
-  const Field field = *refusal.field;
-  const std::string option = Quote(OptionOf(field));
+  const FieldRule& rule = RuleOf(*refusal.field);
+  const std::string option = Quote(rule.option);
   if (refusal.unreadable) {
-    return option + ": \"" + Shown(fields[static_cast<std::size_t>(field)]) + "\" is not a " +
-           (IsStepField(field) ? "whole number" : "number");
+    return option + ": \"" + Shown(fields[static_cast<std::size_t>(rule.field)]) + "\" is not " +
+           std::string(rule.syntax);
   }
   if (refusal.column > 0) {
     return option + ": column " + std::to_string(refusal.column) + ": " + refusal.message;

@@ -2,18 +2,21 @@
 
 #include <array>
 
+#include "job/fields.h"
+
 namespace hillcast {
 
 std::span<const BatchOption> BatchOptions() {
-  static constexpr std::array<BatchOption, 15> kOptions{{
-      {"formula", "TEXT", "the formula f(x,z), for example \"2*sin(x)+z^2\"", true},
-      {"x1", "A", "one end of the x range", true},
-      {"z1", "B", "one end of the z range", true},
-      {"x2", "C", "the other end of the x range", true},
-      {"z2", "D", "the other end of the z range", true},
-      {"xsteps", "N", "grid cells along x (at least 1; decimal or $hex)", true},
-      {"zsteps", "M", "grid cells along z (at least 1; decimal or $hex)", true},
-      {"name", "NAME", "scene name: the files NAME.pov and NAME.inc (cut before the first \".\" "
+  // The eight fields first, under their names in the field table.
+  static const std::array<BatchOption, 15> kOptions{{
+      {RuleOf(Field::kFormula).option, "TEXT", "the formula f(x,z), for example \"2*sin(x)+z^2\"", true},
+      {RuleOf(Field::kX1).option, "A", "one end of the x range", true},
+      {RuleOf(Field::kZ1).option, "B", "one end of the z range", true},
+      {RuleOf(Field::kX2).option, "C", "the other end of the x range", true},
+      {RuleOf(Field::kZ2).option, "D", "the other end of the z range", true},
+      {RuleOf(Field::kXsteps).option, "N", "grid cells along x (at least 1; decimal or $hex)", true},
+      {RuleOf(Field::kZsteps).option, "M", "grid cells along z (at least 1; decimal or $hex)", true},
+      {RuleOf(Field::kName).option, "NAME", "scene name: the files NAME.pov and NAME.inc (cut before the first \".\" "
                        "and to 8 characters)", true},
       {"decimals", "D", "decimal places of every number in both files (1 to 18, default 2)",
        false},

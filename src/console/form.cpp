@@ -4,9 +4,6 @@
 #include "console/frames.h"
 #include "console/line_input.h"
 #include "console/message_line.h"
-#include "job/fields.h"
-#include "formula/check_formula.h"
-#include "output/scene_name.h"
 
 namespace hillcast {
 namespace {
@@ -41,60 +38,40 @@ std::string ReadFilledLine(FormState& form, const FieldPlace& place) {
   }
 }
 
-std::string ReadFormula(FormState& form) {
-  const FieldPlace& place = kFieldPlaces[kFormulaField];
-  for (;;) {
-    std::string line = ReadFilledLine(form, place);
-    const std::optional<FormulaProblem> problem = CheckFormula(line);
-    if (!problem) {
-      FieldDone(form);
-      return line;
-    }
-    Refuse(form, "column " + std::to_string(problem->column) + ": " + problem->message);
-    BlankStripe(form, place);
-  }
+bool IsNumberField(Field field) { return field != Field::kFormula && field != Field::kName; }
+
+std::string RefusalText(const FieldReading& reading) {
+  if (reading.column == 0) return reading.message;
+  return "column " + std::to_string(reading.column) + ": " + reading.message;
 }
 
-// The number fields: the stripe is blanked before every try; an unreadable
-// text is asked again silently, a refused one with its message. Returns the
-// accepted text.
-template <typename Convert>
-std::string ReadNumber(FormState& form, FieldIndex index, Convert convert) {
-  const FieldPlace& place = kFieldPlaces[index];
+// Reads the field until its text is accepted and returns that text. An
+// unreadable text is asked again silently, a refused one with its message.
+// A number field's stripe is blanked before every try (it may still hold the
+// text of a set that was refused); the formula's and the name's once the
+// text is refused.
+std::string ReadFieldText(FormState& form, Field field) {
+  const FieldPlace& place = PlaceOf(field);
+  const bool number = IsNumberField(field);
+  RunParameters scratch;
   for (;;) {
-    BlankStripe(form, place);
+    if (number) BlankStripe(form, place);
     std::string line = ReadFilledLine(form, place);
-    const auto field = convert(line);
-    if (field.verdict == FieldVerdict::kRefused) {
-      Refuse(form, field.message);
+    const FieldReading reading = ReadField(field, line, &scratch);
+    if (reading.verdict != FieldVerdict::kRefused) {
+      FieldDone(form);
+      if (reading.verdict == FieldVerdict::kAccepted) return line;
       continue;
     }
-    FieldDone(form);
-    if (field.verdict == FieldVerdict::kAccepted) return line;
+    Refuse(form, RefusalText(reading));
+    if (!number) BlankStripe(form, place);
   }
 }
 
-void ReadNumbers(FormState& form, FieldTexts& texts) {
-  texts[kX1Field] = ReadNumber(form, kX1Field, ReadRealField);
-  texts[kZ1Field] = ReadNumber(form, kZ1Field, ReadRealField);
-  texts[kX2Field] = ReadNumber(form, kX2Field, ReadRealField);
-  texts[kZ2Field] = ReadNumber(form, kZ2Field, ReadRealField);
-  texts[kXstepsField] = ReadNumber(form, kXstepsField, ReadStepField);
-  texts[kZstepsField] = ReadNumber(form, kZstepsField, ReadStepField);
-}
-
-// Returns the line as typed; the job cuts it again.
-std::string ReadName(FormState& form) {
-  const FieldPlace& place = kFieldPlaces[kNameField];
-  for (;;) {
-    std::string line = ReadFilledLine(form, place);
-    const std::optional<std::string> problem = CheckSceneName(CutSceneName(line));
-    if (!problem) {
-      FieldDone(form);
-      return line;
-    }
-    Refuse(form, *problem);
-    BlankStripe(form, place);
+void ReadFields(FormState& form, FieldTexts& texts, bool numbers_only) {
+  for (const FieldRule& rule : FieldRules()) {
+    if (numbers_only && !IsNumberField(rule.field)) continue;
+    texts[static_cast<std::size_t>(rule.field)] = ReadFieldText(form, rule.field);
   }
 }
 
@@ -104,14 +81,12 @@ Job RunForm(Console& console, const JobPreparer& prepare) {
   DrawForm(console);
   FormState form{console, {}, false};
   FieldTexts texts;
-  texts[kFormulaField] = ReadFormula(form);
-  ReadNumbers(form, texts);
-  texts[kNameField] = ReadName(form);
+  ReadFields(form, texts, false);
   PreparedJob prepared = prepare(texts);
   while (const JobRefusal* refusal = std::get_if<JobRefusal>(&prepared)) {
     ShowMessage(console, refusal->message);
     form.job_message_shown = true;
-    ReadNumbers(form, texts);
+    ReadFields(form, texts, true);
     prepared = prepare(texts);
   }
   if (form.job_message_shown) ClearMessage(console);

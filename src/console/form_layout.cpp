@@ -23,8 +23,9 @@ void DrawInputPanel(Console& console) {
   console.SetForeground(kCyan);
   DrawBox(console, 1, 6, 80, 24);
   console.SetForeground(kWhite);
-  for (const FieldPlace& field : kFieldPlaces) {
-    WriteAt(console, field.prompt_column, field.row, field.prompt);
+  for (const FieldRule& rule : FieldRules()) {
+    const FieldPlace& place = PlaceOf(rule.field);
+    WriteAt(console, place.prompt_column, place.row, rule.prompt);
   }
   console.SetBackground(kCyan);
   for (const FieldPlace& field : kFieldPlaces) {

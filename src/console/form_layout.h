@@ -6,32 +6,32 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "job/fields.h"
 
 namespace hillcast {
 
+// Where a field stands; its prompt is in the field table (FieldRules).
 struct FieldPlace {
-  std::string_view prompt;  // seven characters
   std::uint8_t prompt_column;
   std::uint8_t row;
   std::uint8_t first_column;  // where typing starts; the stripe's first cell
   std::uint8_t last_column;   // the stripe's last cell
 };
 
-enum FieldIndex : std::size_t {
-  kFormulaField, kX1Field, kZ1Field, kX2Field, kZ2Field, kXstepsField, kZstepsField, kNameField,
-};
-
-// In the order in which the fields are read.
-inline constexpr std::array<FieldPlace, 8> kFieldPlaces = {{
-    {"f(x,z)=", 3, 10, 11, 78},
-    {"x1    =", 3, 12, 11, 39},
-    {"z1    =", 41, 12, 50, 78},
-    {"x2    =", 3, 14, 11, 39},
-    {"z2    =", 41, 14, 50, 78},
-    {"Xsteps=", 3, 16, 11, 39},
-    {"Zsteps=", 41, 16, 50, 78},
-    {"Name  :", 3, 18, 11, 78},
+// In field order.
+inline constexpr std::array<FieldPlace, kFieldCount> kFieldPlaces = {{
+    {3, 10, 11, 78},   // f(x,z)=
+    {3, 12, 11, 39},   // x1
+    {41, 12, 50, 78},  // z1
+    {3, 14, 11, 39},   // x2
+    {41, 14, 50, 78},  // z2
+    {3, 16, 11, 39},   // Xsteps
+    {41, 16, 50, 78},  // Zsteps
+    {3, 18, 11, 78},   // Name
 }};
+inline const FieldPlace& PlaceOf(Field field) {
+  return kFieldPlaces[static_cast<std::size_t>(field)];
+}
 
 inline constexpr std::string_view kTitle = "HILLCAST 2.1";
 inline constexpr std::string_view kCreditLine = "Surfaces y = f(x,z) for POV-Ray.";

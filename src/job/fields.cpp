@@ -51,54 +51,80 @@ std::string CutSceneName(std::string_view line) {
 
 namespace {
 
-const std::string& Text(const FieldTexts& texts, Field field) {
-  return texts[static_cast<std::size_t>(field)];
+FieldReading Accepted() { return {FieldVerdict::kAccepted, {}, 0}; }
+
+template <typename Reading>
+FieldReading VerdictOf(const Reading& reading) {
+  return {reading.verdict, reading.message, 0};
 }
 
-std::optional<JobRefusal> ReadFormula(const std::string& text, std::string* formula) {
-  if (text.size() > kFieldTextLimit) {
-    return JobRefusal{Field::kFormula, false, static_cast<int>(kFieldTextLimit) + 1,
-                      "a formula has at most 126 characters"};
-  }
+FieldReading ReadFormula(std::string_view text, RunParameters* p) {
   if (auto problem = CheckFormula(text)) {
-    return JobRefusal{Field::kFormula, false, problem->column, problem->message};
+    return {FieldVerdict::kRefused, problem->message, problem->column};
   }
-  *formula = text;
-  return std::nullopt;
+  p->Formula = std::string(text);
+  return Accepted();
 }
 
-// A number field's verdict as a refusal, or its value in *target.
-template <typename Reading, typename Value>
-std::optional<JobRefusal> Take(Field field, const Reading& reading, Value* target) {
-  switch (reading.verdict) {
-    case FieldVerdict::kUnreadable:
-      return JobRefusal{field, true, 0, {}};
-    case FieldVerdict::kRefused:
-      return JobRefusal{field, false, 0, reading.message};
-    case FieldVerdict::kAccepted:
-      break;
-  }
-  *target = reading.value;
-  return std::nullopt;
+template <Extended RunParameters::*kTarget>
+FieldReading ReadReal(std::string_view text, RunParameters* p) {
+  const RealField field = ReadRealField(text);
+  if (field.verdict == FieldVerdict::kAccepted) p->*kTarget = field.value;
+  return VerdictOf(field);
 }
+
+template <std::int16_t RunParameters::*kTarget>
+FieldReading ReadSteps(std::string_view text, RunParameters* p) {
+  const StepField field = ReadStepField(text);
+  if (field.verdict == FieldVerdict::kAccepted) p->*kTarget = field.value;
+  return VerdictOf(field);
+}
+
+FieldReading ReadName(std::string_view text, RunParameters* p) {
+  std::string name = CutSceneName(text);
+  if (auto problem = CheckSceneName(name)) return {FieldVerdict::kRefused, *problem, 0};
+  p->SceneName = std::move(name);
+  return Accepted();
+}
+
+constexpr std::string_view kNumber = "a number", kWholeNumber = "a whole number";
+constexpr std::string_view kNumberTooLong = "a number has at most 126 characters";
+
+constexpr std::array<FieldRule, kFieldCount> kRules{{
+    {Field::kFormula, "f(x,z)=", "formula", "", "a formula has at most 126 characters",
+     ReadFormula},
+    {Field::kX1, "x1    =", "x1", kNumber, kNumberTooLong, ReadReal<&RunParameters::x1>},
+    {Field::kZ1, "z1    =", "z1", kNumber, kNumberTooLong, ReadReal<&RunParameters::z1>},
+    {Field::kX2, "x2    =", "x2", kNumber, kNumberTooLong, ReadReal<&RunParameters::x2>},
+    {Field::kZ2, "z2    =", "z2", kNumber, kNumberTooLong, ReadReal<&RunParameters::z2>},
+    {Field::kXsteps, "Xsteps=", "xsteps", kWholeNumber, kNumberTooLong,
+     ReadSteps<&RunParameters::Xsteps>},
+    {Field::kZsteps, "Zsteps=", "zsteps", kWholeNumber, kNumberTooLong,
+     ReadSteps<&RunParameters::Zsteps>},
+    {Field::kName, "Name  :", "name", "", "a name has at most 126 characters", ReadName},
+}};
 
 }  // namespace
 
-std::optional<JobRefusal> ReadFields(const FieldTexts& texts, RunParameters* p) {
-  if (auto refusal = ReadFormula(Text(texts, Field::kFormula), &p->Formula)) return refusal;
-  const std::pair<Field, Extended*> reals[] = {
-      {Field::kX1, &p->x1}, {Field::kZ1, &p->z1}, {Field::kX2, &p->x2}, {Field::kZ2, &p->z2}};
-  for (const auto& [field, target] : reals) {
-    if (auto refusal = Take(field, ReadRealField(Text(texts, field)), target)) return refusal;
+const std::array<FieldRule, kFieldCount>& FieldRules() { return kRules; }
+
+FieldReading ReadField(Field field, std::string_view text, RunParameters* params) {
+  const FieldRule& rule = RuleOf(field);
+  if (text.size() > kFieldTextLimit) {
+    return {FieldVerdict::kRefused, std::string(rule.too_long),
+            static_cast<int>(kFieldTextLimit) + 1};
   }
-  const std::pair<Field, std::int16_t*> steps[] = {{Field::kXsteps, &p->Xsteps},
-                                                   {Field::kZsteps, &p->Zsteps}};
-  for (const auto& [field, target] : steps) {
-    if (auto refusal = Take(field, ReadStepField(Text(texts, field)), target)) return refusal;
-  }
-  p->SceneName = CutSceneName(Text(texts, Field::kName));
-  if (auto problem = CheckSceneName(p->SceneName)) {
-    return JobRefusal{Field::kName, false, 0, *problem};
+  return rule.read(text, params);
+}
+
+std::optional<JobRefusal> ReadFields(const FieldTexts& texts, RunParameters* params) {
+  for (const FieldRule& rule : FieldRules()) {
+    const FieldReading reading =
+        ReadField(rule.field, texts[static_cast<std::size_t>(rule.field)], params);
+    if (reading.verdict != FieldVerdict::kAccepted) {
+      return JobRefusal{rule.field, reading.verdict == FieldVerdict::kUnreadable, reading.column,
+                        reading.message};
+    }
   }
   return std::nullopt;
 }

@@ -1,5 +1,6 @@
-// How the form (and the batch tool, which takes the same fields) reads what
-// is typed into each field.
+// The eight fields of the form, which the batch tool takes as options: one
+// table says, for each, its prompt, its option, how its text is read and
+// what is refused. The form and the batch tool both walk it.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -13,23 +14,16 @@
 
 namespace hillcast {
 
-// The eight fields in the order the form reads them.
+// The fields in the order the form reads them.
 enum class Field : std::size_t { kFormula, kX1, kZ1, kX2, kZ2, kXsteps, kZsteps, kName };
 inline constexpr std::size_t kFieldCount = 8;
 
 // The text of every field as typed, indexed by Field.
 using FieldTexts = std::array<std::string, kFieldCount>;
 
-// The longest text a field takes: the form's line input stops there.
+// The longest text a field takes: the form's line input stops there, and the
+// batch tool refuses a longer one at column 127.
 inline constexpr std::size_t kFieldTextLimit = 126;
-
-// Why the run cannot use the fields.
-struct JobRefusal {
-  std::optional<Field> field;  // none: the set as a whole (the ranges, the grid, the space)
-  bool unreadable = false;     // not a number of the field's syntax
-  int column = 0;              // in the formula, from 1; 0 where none is meant
-  std::string message;         // without the column
-};
 
 enum class FieldVerdict {
   kAccepted,
@@ -37,6 +31,45 @@ enum class FieldVerdict {
   kRefused,     // readable, but the run cannot use it: asked again with message
 };
 
+// What reading one field's text gave.
+struct FieldReading {
+  FieldVerdict verdict = FieldVerdict::kUnreadable;
+  std::string message;  // why a text is refused
+  int column = 0;       // where in the text the message points, from 1; 0: nowhere
+};
+
+struct FieldRule {
+  Field field;
+  std::string_view prompt;    // on the form, seven characters
+  std::string_view option;    // the batch tool's option, without "--"
+  std::string_view syntax;    // what an unreadable text is not, "a number"
+  std::string_view too_long;  // the refusal of a text beyond kFieldTextLimit
+  // Reads the text; when it is accepted, stores the field's value in *params.
+  FieldReading (*read)(std::string_view text, RunParameters* params);
+};
+
+// In field order.
+const std::array<FieldRule, kFieldCount>& FieldRules();
+inline const FieldRule& RuleOf(Field field) {
+  return FieldRules()[static_cast<std::size_t>(field)];
+}
+
+// The field's rule applied to its text: the length, then the reader.
+FieldReading ReadField(Field field, std::string_view text, RunParameters* params);
+
+// Why the run cannot use the fields.
+struct JobRefusal {
+  std::optional<Field> field;  // none: the set as a whole (the ranges, the grid, the space)
+  bool unreadable = false;     // not a number of the field's syntax
+  int column = 0;              // in the field's text, from 1; 0 where none is meant
+  std::string message;         // without the column
+};
+
+// Reads the eight texts in field order into *params; the first field the run
+// cannot use is refused.
+std::optional<JobRefusal> ReadFields(const FieldTexts& texts, RunParameters* params);
+
+// The syntax of the number fields, with the value each stores.
 struct RealField {
   FieldVerdict verdict = FieldVerdict::kUnreadable;
   Extended value = 0;  // the stored Real6 value when accepted
@@ -47,16 +80,11 @@ struct StepField {
   std::int16_t value = 0;  // the low 16 bits of the typed number
   std::string message;
 };
-
 RealField ReadRealField(std::string_view text);
 StepField ReadStepField(std::string_view text);
 
 // The name field keeps the first 12 characters of the line, cuts before the
 // first "." and then to 8 characters.
 std::string CutSceneName(std::string_view line);
-
-// Reads the eight texts in field order into *params; the first field the run
-// cannot use is refused.
-std::optional<JobRefusal> ReadFields(const FieldTexts& texts, RunParameters* params);
 
 }  // namespace hillcast

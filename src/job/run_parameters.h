@@ -8,7 +8,7 @@
 namespace hillcast {
 
 struct RunParameters {
-  std::string Formula;       // exactly as typed, at most 255 bytes
+  std::string Formula;       // exactly as typed, at most kFieldTextLimit (126) characters
   Extended x1 = 0, z1 = 0;   // Real6 values
   Extended x2 = 0, z2 = 0;
   std::int16_t Xsteps = 0;

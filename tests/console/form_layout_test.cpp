@@ -55,9 +55,18 @@ TEST_F(FormLayoutTest, InputPanelFramesTheFields) {
 }
 
 TEST_F(FormLayoutTest, EveryPromptAndStripeStandsAtItsPlaceInItsColours) {
-  for (const FieldPlace& field : kFieldPlaces) {
-    SCOPED_TRACE(std::string(field.prompt));
-    EXPECT_EQ(Screen().TextAt(field.prompt_column, field.row, 7), std::string(field.prompt));
+  // Written out here rather than taken from the tables the form draws from.
+  struct Expected {
+    const char* prompt;
+    int prompt_column, row, first_column, last_column;
+  } fields[] = {
+      {"f(x,z)=", 3, 10, 11, 78}, {"x1    =", 3, 12, 11, 39}, {"z1    =", 41, 12, 50, 78},
+      {"x2    =", 3, 14, 11, 39}, {"z2    =", 41, 14, 50, 78}, {"Xsteps=", 3, 16, 11, 39},
+      {"Zsteps=", 41, 16, 50, 78}, {"Name  :", 3, 18, 11, 78},
+  };
+  for (const Expected& field : fields) {
+    SCOPED_TRACE(field.prompt);
+    EXPECT_EQ(Screen().TextAt(field.prompt_column, field.row, 7), field.prompt);
     EXPECT_TRUE(RunHasColours(Screen(), field.prompt_column, field.row,
                               field.prompt_column + 6, kPromptColours));
     EXPECT_TRUE(RunHasColours(Screen(), field.first_column, field.row, field.last_column,

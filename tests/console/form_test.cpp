@@ -75,14 +75,14 @@ TEST_F(FormTest, EnterAloneWaitsAtTheSamePlace) {
       std::string(kFormula) + "1\r2\r3\r", std::string(kFormula) + "1\r2\r3\r4\r",
       std::string(kFormula) + "1\r2\r3\r4\r5\r", std::string(kFormula) + kNumbers};
   for (std::size_t field = 0; field < kFieldPlaces.size(); ++field) {
-    SCOPED_TRACE(kFieldPlaces[field].prompt);
+    SCOPED_TRACE(FieldRules()[field].prompt);
     Reset();
     ExpectWaitingAt(before[field] + "\r\r", kFieldPlaces[field]);
   }
 }
 
 TEST_F(FormTest, AnUnreadableNumberBlanksOnlyTheStripeAndIsAskedAgainSilently) {
-  const FieldPlace& x1 = kFieldPlaces[kX1Field];
+  const FieldPlace& x1 = PlaceOf(Field::kX1);
   const std::string typed = "1.5x" + std::string(40, '7');  // runs past the stripe
   ExpectWaitingAt(kFormula + typed + "\r", x1);
   EXPECT_EQ(StripeText(x1), BlankStripe(x1));
@@ -115,18 +115,18 @@ TEST_F(FormTest, RefusedNumbersShowWhyAndAreAskedAgain) {
   struct Case {
     const char* name;
     std::string keys;
-    FieldIndex field;
+    Field field;
   };
   const Case cases[] = {
-      {"real without a Real6 form", std::string(kFormula) + "1e39\r", kX1Field},
-      {"no cells", std::string(kFormula) + "1\r2\r3\r4\r0\r", kXstepsField},
-      {"negative cells", std::string(kFormula) + "1\r2\r3\r4\r5\r-3\r", kZstepsField},
-      {"low 16 bits zero", std::string(kFormula) + "1\r2\r3\r4\r65536\r", kXstepsField},
+      {"real without a Real6 form", std::string(kFormula) + "1e39\r", Field::kX1},
+      {"no cells", std::string(kFormula) + "1\r2\r3\r4\r0\r", Field::kXsteps},
+      {"negative cells", std::string(kFormula) + "1\r2\r3\r4\r5\r-3\r", Field::kZsteps},
+      {"low 16 bits zero", std::string(kFormula) + "1\r2\r3\r4\r65536\r", Field::kXsteps},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Reset();
-    const FieldPlace& place = kFieldPlaces[c.field];
+    const FieldPlace& place = PlaceOf(c.field);
     ExpectWaitingAt(c.keys, place);
     EXPECT_NE(MessageRow(), kBlankMessageRow);
     EXPECT_EQ(Screen().At(2, kMessageRow).ch, ' ');
@@ -137,7 +137,7 @@ TEST_F(FormTest, RefusedNumbersShowWhyAndAreAskedAgain) {
 }
 
 TEST_F(FormTest, TheMessageGoesOnceTheFieldIsAccepted) {
-  ExpectWaitingAt(std::string(kFormula) + "1e39\r1\r", kFieldPlaces[kZ1Field]);
+  ExpectWaitingAt(std::string(kFormula) + "1e39\r1\r", PlaceOf(Field::kZ1));
   EXPECT_EQ(MessageRow(), kBlankMessageRow);
   EXPECT_EQ(Screen().At(1, kMessageRow).ch, 0xba);
   EXPECT_EQ(Screen().At(80, kMessageRow).ch, 0xba);
@@ -147,10 +147,10 @@ TEST_F(FormTest, ARefusedFormulaShowsItsMessageAndColumn) {
   const std::string refused = "2+*x";
   const std::optional<FormulaProblem> problem = CheckFormula(refused);
   ASSERT_TRUE(problem.has_value());
-  ExpectWaitingAt(refused + "\r", kFieldPlaces[kFormulaField]);
+  ExpectWaitingAt(refused + "\r", PlaceOf(Field::kFormula));
   const std::string expected = "column " + std::to_string(problem->column) + ": " + problem->message;
   EXPECT_EQ(Screen().TextAt(3, kMessageRow, static_cast<int>(expected.size())), expected);
-  EXPECT_EQ(StripeText(kFieldPlaces[kFormulaField]), BlankStripe(kFieldPlaces[kFormulaField]));
+  EXPECT_EQ(StripeText(PlaceOf(Field::kFormula)), BlankStripe(PlaceOf(Field::kFormula)));
 }
 
 TEST_F(FormTest, ARefusedFormulaCanBeBroughtBackAndMended) {
@@ -183,7 +183,7 @@ TEST_F(FormTest, TheNameIsCutAndChecked) {
 
 TEST_F(FormTest, ARefusedNameShowsWhyAndIsAskedAgain) {
   ASSERT_TRUE(CheckSceneName("a b").has_value());
-  ExpectWaitingAt(std::string(kFormula) + kNumbers + "a b\r", kFieldPlaces[kNameField]);
+  ExpectWaitingAt(std::string(kFormula) + kNumbers + "a b\r", PlaceOf(Field::kName));
   const std::string expected = *CheckSceneName("a b");
   EXPECT_EQ(Screen().TextAt(3, kMessageRow, static_cast<int>(expected.size())), expected);
 }
@@ -193,7 +193,9 @@ class JobRefusalTest : public FormTest {
   void SetUp() override {
     prepare_ = [this](const FieldTexts& texts) -> PreparedJob {
       ++checks_;
-      if (texts[kXstepsField] == "10") return JobRefusal{{}, false, 0, "too many cells for this disk"};
+      if (texts[static_cast<std::size_t>(Field::kXsteps)] == "10") {
+        return JobRefusal{{}, false, 0, "too many cells for this disk"};
+      }
       return PrepareJob(texts, kNoSpaceCheck);
     };
   }
@@ -201,9 +203,9 @@ class JobRefusalTest : public FormTest {
 };
 
 TEST_F(JobRefusalTest, ShowsTheMessageAndAsksTheNumbersAgain) {
-  ExpectWaitingAt(std::string(kFormula) + kNumbers + kName + "5\r6\r", kFieldPlaces[kX2Field]);
+  ExpectWaitingAt(std::string(kFormula) + kNumbers + kName + "5\r6\r", PlaceOf(Field::kX2));
   EXPECT_EQ(Screen().TextAt(3, kMessageRow, 28), "too many cells for this disk");
-  EXPECT_EQ(StripeText(kFieldPlaces[kX2Field]), BlankStripe(kFieldPlaces[kX2Field]));
+  EXPECT_EQ(StripeText(PlaceOf(Field::kX2)), BlankStripe(PlaceOf(Field::kX2)));
 }
 
 TEST_F(JobRefusalTest, KeepsTheFormulaAndTheNameAndTakesTheNewNumbers) {

@@ -20,7 +20,7 @@ using testing::BadFormula;
 using testing::Colours;
 
 constexpr const char* kRest = "-1\r-1\r1\r1\r4\r4\rdemo\r";  // the seven fields after the formula
-const FieldPlace& kFormulaPlace = kFieldPlaces[kFormulaField];
+const FieldPlace& kFormulaPlace = PlaceOf(Field::kFormula);
 const std::string kBlankStripe(68, ' ');
 
 const JobPreparer kAnyJob = [](const FieldTexts& texts) {

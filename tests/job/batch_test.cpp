@@ -69,6 +69,14 @@ TEST(BatchTool, RefusesBadFieldsNamingTheOption) {
       {"--colour", "--colour red"},
       {"--decimals", "--formula x --x1 0 --z1 0 --x2 1 --z2 1 --xsteps 2 --zsteps 2 --name a "
                      "--decimals 40"},
+      // A field at fault is told before an option at fault.
+      {"--x1: ", "--formula x --x1 a --z1 0 --x2 1 --z2 1 --xsteps 2 --zsteps 2 --name a "
+                 "--decimals 40"},
+      // No field takes more than the form's line holds.
+      {"--x1: column 127: ", "--formula x --x1 " + std::string(126, '0') + "1 --z1 0 --x2 1 "
+                             "--z2 1 --xsteps 2 --zsteps 2 --name a"},
+      {"--name: column 127: ", "--formula x --x1 0 --z1 0 --x2 1 --z2 1 --xsteps 2 --zsteps 2 "
+                               "--name " + std::string(127, 'a')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
