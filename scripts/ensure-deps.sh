@@ -6,8 +6,9 @@ set -eu
 
 # Build: compiler, CMake, GoogleTest, ncurses. Tests: tmux (terminal tests),
 # povray (renders our scenes), groff/man-db (man pages), dpkg-dev (package),
-# clang/libclang-rt-dev (the short fuzz run: libFuzzer with ASan + UBSan).
-PACKAGES="g++ cmake make libgtest-dev libncurses-dev tmux povray povray-includes groff-base man-db dpkg-dev file clang libclang-rt-dev"
+# clang/libclang-rt-dev (the short fuzz run: libFuzzer with ASan + UBSan),
+# locales (the sources localedef builds the decimal-comma test locales from).
+PACKAGES="g++ cmake make libgtest-dev libncurses-dev tmux povray povray-includes groff-base man-db dpkg-dev file clang libclang-rt-dev locales"
 # Benchmarks: Google Benchmark, muparser (the evaluator's peer), python3 (bench/run),
 # GNU time (peak RSS).
 [ "${1:-}" = "--bench" ] && PACKAGES="$PACKAGES libbenchmark-dev libmuparser-dev python3 time"

@@ -4,6 +4,7 @@
 #include <map>
 #include <thread>
 
+#include "common/echoed_text.h"
 #include "common/number_text.h"
 #include "app/batch_options.h"
 
@@ -17,13 +18,13 @@ const BatchOption* FindOption(std::string_view name) {
   return nullptr;
 }
 
-// A command-line text as it may be shown on a terminal: control characters
-// and bytes above 127 appear as \xNN, so that nothing typed can act on the
-// terminal that shows the message.
+// A command-line text as it may be shown on a terminal: cut to 40
+// characters, control characters and bytes above 127 as \xNN, so that
+// nothing typed can act on the terminal that shows the message.
 std::string Shown(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string shown;
-  for (const char ch : text) {
+  for (const char ch : EchoedText(text)) {
     const auto byte = static_cast<unsigned char>(ch);
     if (byte >= 32 && byte < 127 && byte != '\\') {
       shown += ch;

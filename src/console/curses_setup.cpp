@@ -139,7 +139,9 @@ void FollowTerminalSize(CursesState& state) {
 }  // namespace
 
 CursesState* OpenCurses() {
-  std::setlocale(LC_ALL, "");
+  // Only the character set follows the environment (curses needs it for
+  // UTF-8); numbers and system messages stay as the C locale has them.
+  std::setlocale(LC_CTYPE, "");
   auto state = std::make_unique<CursesState>();
   state->screen = newterm(nullptr, stdout, stdin);
   if (state->screen == nullptr) {

@@ -2,10 +2,9 @@
 
 #include <sys/statvfs.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 
+#include "job/failure_message.h"
 #include "job/output_formats.h"
 #include "output/output_channel.h"
 #include "output/real_text.h"
@@ -31,13 +30,15 @@ constexpr std::size_t kJobBufferBlocks = 8192;  // 1 MiB
 
 MeshGrid GridOf(const GridPlan& plan) { return {plan.xs.cells(), plan.zs.cells()}; }
 
+// "1.5 MB": one decimal from KB on, the text of the files' numbers (a
+// printf would follow the process locale).
 std::string Size(double bytes) {
   const char* units[] = {"bytes", "KB", "MB", "GB", "TB"};
   int u = 0;
   while (bytes >= 1000 && u < 4) bytes /= 1000, ++u;
-  char text[64];
-  std::snprintf(text, sizeof text, u == 0 ? "%.0f %s" : "%.1f %s", bytes, units[u]);
-  return text;
+  char text[kRealTextCapacity];
+  std::string size(text, FormatReal(static_cast<Extended>(bytes), u == 0 ? 0 : 1, text));
+  return size + " " + units[u];
 }
 
 std::optional<std::string> CheckSpace(std::uint64_t needed) {
@@ -78,21 +79,8 @@ PreparedJob PrepareJob(const FieldTexts& texts, const JobOptions& options) {
 
 namespace {
 
-// The stored value written for the failure message.
-std::string PointText(Extended v) {
-  char text[kRealTextCapacity];
-  std::string s(text, FormatReal(v, 2, text));
-  Extended shown = std::strtold(s.c_str(), nullptr);
-  if (shown == v) return s;
-  std::snprintf(text, sizeof text, "%.10Lg", v);
-  return text;
-}
-
 [[noreturn]] void Fail(const Job& job, const SampleFailure& f) {
-  throw FormulaFailure(f.what, f.x, f.z,
-                       "f(x,z) = " + job.params().Formula + " has no value at x = " +
-                           PointText(f.x) + ", z = " + PointText(f.z) + ": " +
-                           std::string(DescribeFailure(f.what)));
+  throw FormulaFailure(f.what, f.x, f.z, FailureMessage(job.params().Formula, f));
 }
 
 // NAME.pov, whole. Returns the bytes written.

@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "common/number_text.h"
 #include "output/real_text.h"
 
 namespace hillcast {
@@ -18,7 +18,7 @@ const std::array<Extended, kMaxScale + 1>& PowersOfTen() {
     std::array<Extended, kMaxScale + 1> t{};
     for (int k = 0; k <= kMaxScale; ++k) {
       const std::string text = "1e" + std::to_string(k);
-      t[k] = std::strtold(text.c_str(), nullptr);
+      t[k] = ParseReal(text).value();
     }
     return t;
   }();
@@ -31,7 +31,7 @@ const std::array<Extended, kMaxDecimals + 2>& HalfUnits() {
     std::array<Extended, kMaxDecimals + 2> t{};
     for (int d = 0; d <= kMaxDecimals + 1; ++d) {
       const std::string text = "5e-" + std::to_string(d + 1);
-      t[d] = std::strtold(text.c_str(), nullptr);
+      t[d] = ParseReal(text).value();
     }
     return t;
   }();
@@ -46,7 +46,7 @@ bool ShowsAtLeast(Extended m, Extended boundary, int decimals) {
   if (m > boundary * 1.001L) return true;
   char text[kRealTextCapacity];
   const std::size_t length = FormatReal(m, decimals, text);
-  return std::strtold(std::string(text, length).c_str(), nullptr) >= boundary;
+  return ParseReal(std::string_view(text, length)).value() >= boundary;
 }
 
 int Decimals(int decimals) { return decimals < 0 ? 0 : decimals > kMaxDecimals ? kMaxDecimals : decimals; }

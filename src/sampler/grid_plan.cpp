@@ -62,12 +62,18 @@ std::optional<std::string> PlanGrid(Extended x1, Extended z1, Extended x2, Exten
   } catch (const Real6Overflow&) {
     return "the ranges are too wide: their width must stay below 1.7E38";
   }
-  if (auto m = PlanAxis(g.x1, g.x2, g.XStep, g.XHalfStep, MaxCells(Xsteps), &plan->xs)) {
-    return "along x, " + *m;
-  }
+  const std::optional<std::string> along_x =
+      PlanAxis(g.x1, g.x2, g.XStep, g.XHalfStep, MaxCells(Xsteps), &plan->xs);
   if (auto m = PlanAxis(g.z1, g.z2, g.ZStep, g.ZHalfStep, MaxCells(Zsteps), &plan->zs)) {
-    return "along z, " + *m;
+    return along_x ? "along x, " + *along_x : "along z, " + *m;
   }
+  // No row (z1 = z2): the x axis is never walked, so it cannot stall the
+  // sweep; the include file holds the empty union.
+  if (plan->zs.cells() == 0) {
+    plan->xs = GridAxis{};
+    return std::nullopt;
+  }
+  if (along_x) return "along x, " + *along_x;
   return std::nullopt;
 }
 

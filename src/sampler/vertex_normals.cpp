@@ -9,7 +9,7 @@ namespace {
 // the sample.
 bool Store(Extended v, Extended* out, SampleFailure* failure, Extended x, Extended z) {
   if (RoundToReal6Fast(v, out)) return true;
-  *failure = {EvalFailure::kResultTooLarge, x, z};
+  *failure = {EvalFailure::kResultTooLarge, x, z, FailingPart::kNormal};
   return false;
 }
 
@@ -18,6 +18,14 @@ bool Evaluate(const CompiledFormula& f, Extended x, Extended z, Extended* y,
   const EvalFailure what = EvaluateFormula(f, x, 0.0L, z, y);
   if (what == EvalFailure::kNone) return true;
   *failure = {what, x, z};
+  return false;
+}
+
+// An evaluation beside the grid point (gx, gz), for its normal.
+bool EvaluateBeside(const CompiledFormula& f, Extended x, Extended z, Extended gx, Extended gz,
+                    Extended* y, SampleFailure* failure) {
+  if (Evaluate(f, x, z, y, failure)) return true;
+  *failure = {failure->what, x, z, FailingPart::kBeside, gx, gz};
   return false;
 }
 
@@ -37,10 +45,10 @@ SampleFailure ComputeVertexNormal(const CompiledFormula& f, Extended XStep, Exte
   constexpr Extended kMinusFifth = -0.2L;
   SampleFailure fail;
   Extended xm, xp, zm, zp, ym, yp, yzm, yzp;
-  if (!Store(x - XStep * kTenth, &xm, &fail, x, z) || !Evaluate(f, xm, z, &ym, &fail) ||
-      !Store(x + XStep * kTenth, &xp, &fail, x, z) || !Evaluate(f, xp, z, &yp, &fail) ||
-      !Store(z - ZStep * kTenth, &zm, &fail, x, z) || !Evaluate(f, x, zm, &yzm, &fail) ||
-      !Store(z + ZStep * kTenth, &zp, &fail, x, z) || !Evaluate(f, x, zp, &yzp, &fail)) {
+  if (!Store(x - XStep * kTenth, &xm, &fail, x, z) || !EvaluateBeside(f, xm, z, x, z, &ym, &fail) ||
+      !Store(x + XStep * kTenth, &xp, &fail, x, z) || !EvaluateBeside(f, xp, z, x, z, &yp, &fail) ||
+      !Store(z - ZStep * kTenth, &zm, &fail, x, z) || !EvaluateBeside(f, x, zm, x, z, &yzm, &fail) ||
+      !Store(z + ZStep * kTenth, &zp, &fail, x, z) || !EvaluateBeside(f, x, zp, x, z, &yzp, &fail)) {
     return fail;
   }
   // A = (ax, ay, 0), B = (0, by, bz); the terms of B.x and A.z that stay

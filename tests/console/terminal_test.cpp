@@ -8,7 +8,9 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "common/generated_locale.h"
 #include "tmux_pane.h"
 
 namespace hillcast::testing {
@@ -125,25 +127,51 @@ TEST(Terminal, AWholeRunEndsWithReadyTheFarewellAndTheKeyLeftForTheShell) {
   EXPECT_TRUE(std::filesystem::exists(pane.dir() / "demo.inc"));
 }
 
-TEST(Terminal, TheFilesAreThoseOfTheBatchTool) {
-  TmuxPane pane;
+// Runs the batch tool on `fields` in the folder "batch", the form in the
+// pane's own folder, and compares the files.
+void ExpectTheFilesOfTheBatchTool(const TmuxPane& pane, const std::vector<std::string>& fields) {
   std::filesystem::create_directory(pane.dir() / "batch");
   std::string batch = "cd " + Quoted((pane.dir() / "batch").string()) + " && " + kBatch + " --quiet";
   const char* options[] = {"--formula", "--x1", "--z1", "--x2", "--z2", "--xsteps", "--zsteps", "--name"};
-  for (std::size_t i = 0; i < std::size(kFields); ++i) {
-    batch += std::string(" ") + options[i] + " " + Quoted(kFields[i]);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    batch += std::string(" ") + options[i] + " " + Quoted(fields[i]);
   }
-  if (std::system((batch + " > /dev/null 2>&1").c_str()) != 0 ||
-      !std::filesystem::exists(pane.dir() / "batch" / "demo.inc")) {
-    GTEST_SKIP() << "hillcast-batch does not write the files yet";
-  }
+  ASSERT_EQ(std::system((batch + " > /dev/null 2>&1").c_str()), 0) << batch;
   StartTool(pane);
-  for (const std::string_view field : kFields) pane.Line(field);
+  for (const std::string& field : fields) pane.Line(field);
   ASSERT_TRUE(pane.WaitForText("Ready!")) << pane.Screen();
   pane.Press("Enter");
   ASSERT_EQ(pane.WaitForExitCode(), 0);
-  for (const char* file : {"demo.pov", "demo.inc"}) {
-    EXPECT_EQ(FileText(pane.dir() / file), FileText(pane.dir() / "batch" / file)) << file;
+  for (const std::string& file : {fields[7] + ".pov", fields[7] + ".inc"}) {
+    EXPECT_TRUE(FileText(pane.dir() / file) == FileText(pane.dir() / "batch" / file)) << file;
+  }
+}
+
+TEST(Terminal, TheFilesAreThoseOfTheBatchTool) {
+  TmuxPane pane;
+  ExpectTheFilesOfTheBatchTool(pane, std::vector<std::string>(std::begin(kFields), std::end(kFields)));
+}
+
+// Under a locale with a decimal comma the form reads, writes and reports
+// numbers as in the C locale. The constant surface's normals lie a hair
+// beyond -0.005 in y: written "-0.01" only where "0.01" is read back right.
+TEST(Terminal, ALocaleWithADecimalCommaChangesNothing) {
+  for (const char* locale : kCommaLocales) {
+    SCOPED_TRACE(locale);
+    GeneratedLocales locales;
+    if (!locales.Make(locale)) GTEST_SKIP() << "localedef cannot build " << locale;
+    TmuxPane pane;
+    pane.Line("export LOCPATH=" + Quoted(locales.dir().string()) + " LC_ALL=" + locale);
+    pane.Line("clear; /usr/bin/printf '%.1f\\n' 2.5");
+    ASSERT_TRUE(pane.WaitForText("2,5")) << "the locale is not in use:\n" << pane.Screen();
+    ExpectTheFilesOfTheBatchTool(pane, {"1", "0", "0", "0.25", "0.5", "10", "10", "flat"});
+    EXPECT_NE(FileText(pane.dir() / "flat.inc").find("<0.00, -0.01, 0.00>"), std::string::npos);
+    pane.Line("clear");
+    StartTool(pane);
+    TypeLines(pane, {"1/(x-0.5)", "0", "0", "0.5", "0.5", "1", "1", "fails"});
+    EXPECT_EQ(pane.WaitForExitCode(), 200);
+    EXPECT_TRUE(pane.WaitForText("has no value at x = 0.50, z = 0.00: division by zero"))
+        << pane.Screen();
   }
 }
 

@@ -1,8 +1,10 @@
 // The batch tool as a user meets it: options, messages, exit codes, files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "job/batch_tool.h"
 #include "job/temp_dir.h"
@@ -159,6 +161,94 @@ TEST(BatchTool, FormulaWithoutValueStopsWithItsNumber) {
       EXPECT_NE(inc.substr(inc.size() - 5), "}\r\n}\r\n");
     }
   }
+}
+
+// The point of the message in the files' number form, x and z with the same
+// decimals, as many as it takes to read back as the point itself.
+TEST(BatchTool, APointWithoutValueIsNamedAsTheFilesWriteIt) {
+  struct Case {
+    std::vector<std::string> fields;
+    const char* message;
+  } cases[] = {
+      {{"1/x", "-1", "-1", "3", "1", "4", "2"},
+       "f(x,z) = 1/x has no value at x = 0.00, z = -1.00: division by zero"},
+      {{"1/(x-0.125)", "0", "-1", "1", "1", "8", "2"},
+       "f(x,z) = 1/(x-0.125) has no value at x = 0.125, z = -1.000: division by zero"},
+      {{"sqrt(z-x)", "0", "0", "1", "1", "1000", "1000"},
+       "f(x,z) = sqrt(z-x) has no value at x = 0.001, z = 0.000: square root of a negative "
+       "number"},
+      {{"ln(z)", "1E37", "0", "2E37", "1", "2", "2"},
+       "f(x,z) = ln(z) has no value at x = 9.99999999999724758E+0036, z = 0.00: logarithm of "
+       "zero or a negative number"},
+      {{"sqrt(x)", "0", "-1", "1", "1", "4", "4"},
+       "f(x,z) = sqrt(x) has no value at x = -0.025, z = -1.000, beside the grid point x = "
+       "0.000, z = -1.000 where its normal is taken: square root of a negative number"},
+      {{"sqrt(x)+x*x*x*x*x+sin(x)*cos(z)+x*z*z*z*z*z*z", "0", "0", "1", "1", "4", "4"},
+       "f(x,z) = sqrt(x)+x*x*x*x*x+sin(x)*cos(z)+x*z*z*z*... has no value at x = -0.025, z = "
+       "0.000, beside the grid point x = 0.000, z = 0.000 where its normal is taken: square "
+       "root of a negative number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields[0]);
+    TempDir dir;
+    const std::vector<std::string>& f = c.fields;
+    const CommandResult r = RunBatch(f[0], f[1], f[2], f[3], f[4], f[5], f[6], "f", "--quiet");
+    EXPECT_EQ(r.output, std::string("hillcast-batch: ") + c.message + "\n");
+  }
+}
+
+// The form's line holds 126 characters; the command line must not take more.
+TEST(BatchTool, RefusesAFieldLongerThanALineOfTheForm) {
+  const std::string fields[] = {"x", "0", "0", "1", "1", "2", "2", "a"};
+  const char* options[] = {"--formula", "--x1", "--z1", "--x2", "--z2", "--xsteps", "--zsteps",
+                           "--name"};
+  const std::string longest[] = {"x" + std::string(125, ' '), std::string(125, ' ') + "0",
+                                 std::string(125, ' ') + "0", std::string(125, ' ') + "1",
+                                 std::string(125, ' ') + "1", std::string(125, ' ') + "2",
+                                 std::string(125, ' ') + "2", "a" + std::string(125, 'b')};
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(options[i]);
+    TempDir dir;
+    std::string typed[8];
+    std::copy(std::begin(fields), std::end(fields), typed);
+    typed[i] = longest[i];
+    CommandResult r = RunBatch(typed[0], typed[1], typed[2], typed[3], typed[4], typed[5],
+                               typed[6], typed[7], "--quiet");
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const auto& file : std::filesystem::directory_iterator(".")) std::filesystem::remove(file);
+    typed[i] += "0";
+    r = RunBatch(typed[0], typed[1], typed[2], typed[3], typed[4], typed[5], typed[6], typed[7]);
+    EXPECT_EQ(r.status, 2);
+    const char* what = i == 0 ? "a formula" : i == 7 ? "a name" : "a number";
+    EXPECT_EQ(r.output, std::string("hillcast-batch: ") + options[i] + ": column 127: " + what +
+                            " has at most 126 characters\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  }
+}
+
+TEST(BatchTool, AnEchoedValueIsCutToFortyCharacters) {
+  TempDir dir;
+  const std::string typed = std::string(50, '7') + "x";
+  const CommandResult r = RunBatch("x", typed, "0", "1", "1", "2", "2", "a");
+  EXPECT_EQ(r.output, "hillcast-batch: --x1: \"" + std::string(40, '7') + "...\" is not a number\n");
+  const CommandResult unknown = RunCommand(BuildDir() + "/hillcast-batch --" + std::string(45, 'q'));
+  EXPECT_EQ(unknown.output,
+            "hillcast-batch: unknown option --" + std::string(40, 'q') + "... (see --help)\n");
+}
+
+// z1 = z2: no row, so an x axis that could never be walked does not matter.
+TEST(BatchTool, NoRowGivesTheEmptyUnionWhateverTheXAxis) {
+  TempDir dir;
+  const CommandResult r =
+      RunBatch("x", "1e30", "5", "1.00000000001e30", "5", "32767", "3", "flat", "--quiet");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string inc = ReadFile("flat.inc");
+  EXPECT_EQ(inc.substr(inc.find("union")), "union\r\n{\r\n}\r\n");
+  // With a row, the same x axis cannot be swept.
+  const CommandResult refused =
+      RunBatch("x", "1e30", "5", "1.00000000001e30", "6", "32767", "3", "flat", "--quiet");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.output.find("along x, the grid cannot be swept"), std::string::npos);
 }
 
 TEST(BatchTool, OutputFailuresAreRunTimeErrors) {
