@@ -1,12 +1,15 @@
 #include "app/batch_args.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "common/echoed_text.h"
 #include "common/number_text.h"
 #include "app/batch_options.h"
+#include "app/render_runner.h"
 
 namespace hillcast {
 namespace {
@@ -39,11 +42,70 @@ std::string Shown(std::string_view text) {
 
 std::string Quote(std::string_view name) { return "--" + Shown(name); }
 
-std::string ApplyExtras(const std::map<std::string, std::string, std::less<>>& v,
-                        BatchRequest* request) {
-  if (auto it = v.find("decimals"); it != v.end()) {
+using Values = std::map<std::string, std::string, std::less<>>;
+
+// --pretty stands for four options; any of them given besides it wins.
+void ApplyPretty(const Values& v, JobOptions* o) {
+  if (v.count("pretty") == 0) return;
+  if (v.count("normals") == 0) o->normals = NormalLength::kUnit;
+  if (v.count("decimals") == 0) o->auto_decimals = true;
+  if (v.count("format") == 0) o->format = MeshFormat::kMesh2;
+  if (v.count("scene") == 0) o->scene = SceneKind::kFit;
+}
+
+// One of a few words, or the message naming the option and the words.
+template <typename T>
+std::string ApplyChoice(const Values& v, const char* name,
+                        std::initializer_list<std::pair<const char*, T>> choices, T* target) {
+  const auto it = v.find(name);
+  if (it == v.end()) return {};
+  std::string words;
+  for (const auto& [word, value] : choices) {
+    if (it->second == word) {
+      *target = value;
+      return {};
+    }
+    words += words.empty() ? word : std::string(" or ") + word;
+  }
+  return Quote(name) + ": give " + words;
+}
+
+// --normals, --format, --scene, --pretty, --holes, --render.
+std::string ApplyPictureOptions(const Values& v, BatchRequest* request) {
+  JobOptions& o = request->options;
+  std::string m = ApplyChoice(v, "normals",
+                              {std::pair{"computed", NormalLength::kAsComputed},
+                               std::pair{"unit", NormalLength::kUnit}},
+                              &o.normals);
+  if (m.empty()) {
+    m = ApplyChoice(v, "format",
+                    {std::pair{"union", MeshFormat::kUnion}, std::pair{"mesh2", MeshFormat::kMesh2}},
+                    &o.format);
+  }
+  if (m.empty()) {
+    m = ApplyChoice(v, "scene",
+                    {std::pair{"fixed", SceneKind::kFixed}, std::pair{"fit", SceneKind::kFit}},
+                    &o.scene);
+  }
+  if (!m.empty()) return m;
+  ApplyPretty(v, &o);
+  o.holes = v.count("holes") != 0;
+  if (auto it = v.find("render"); it != v.end()) {
+    request->render = ParseRenderSize(it->second);
+    if (!request->render) {
+      return "--render: give the picture size as WIDTHxHEIGHT, for example 640x480 (1 to 16384 "
+             "each)";
+    }
+  }
+  return {};
+}
+
+std::string ApplyExtras(const Values& v, BatchRequest* request) {
+  if (auto it = v.find("decimals"); it != v.end() && it->second == "auto") {
+    request->options.auto_decimals = true;
+  } else if (it != v.end()) {
     const auto d = ParseInteger(it->second);
-    if (!d || *d < 1 || *d > 18) return "--decimals: give a whole number from 1 to 18";
+    if (!d || *d < 1 || *d > 18) return "--decimals: give a whole number from 1 to 18, or auto";
     request->options.decimals = *d;
   }
   unsigned threads = 0;
@@ -55,7 +117,7 @@ std::string ApplyExtras(const std::map<std::string, std::string, std::less<>>& v
   request->options.threads = WorkerThreads(threads, std::thread::hardware_concurrency());
   request->quiet = v.count("quiet") != 0;
   request->options.space_check = v.count("no-space-check") == 0;
-  return {};
+  return ApplyPictureOptions(v, request);
 }
 
 }  // namespace
@@ -153,7 +215,8 @@ std::string BatchHelpText() {
     text += left + std::string(o.help) + "\n";
   }
   text += "\nExit status: 0 done; 2 refused input; 3, 4, 5, 101 output failures (run-time "
-          "errors); 200, 205, 207 the formula has no value at a point of the grid.\n";
+          "errors); 200, 205, 207 the formula has no value at a point of the grid; with "
+          "--render, 6 POV-Ray not found and 7 POV-Ray failed (the files are written).\n";
   text += "\nExample:\n  " + std::string(kBatchExample) + "\n";
   return text;
 }

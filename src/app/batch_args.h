@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/render_runner.h"
 #include "job/fields.h"
 #include "job/job.h"
 
@@ -19,6 +20,7 @@ struct BatchRequest {
   // waits until the fields have been read.
   std::string options_problem;
   bool quiet = false;
+  std::optional<RenderSize> render;  // --render: POV-Ray makes NAME.png
 };
 
 // The message for a refused field, naming its option ("--x1: ..."), or for a

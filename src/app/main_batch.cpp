@@ -11,24 +11,44 @@
 #include <vector>
 
 #include "app/batch_args.h"
-#include "app/progress_bar.h"
 #include "job/job.h"
-#include "job/run_end.h"
+#include "app/progress_bar.h"
+#include "app/render_runner.h"
+#include "output/runtime_error.h"
 
 using namespace hillcast;
 
 namespace {
 
-int Refuse(const std::string& message) {
-  std::cerr << "hillcast-batch: " << message << "\n";
-  return kStatusRefused;
+constexpr int kRefused = 2;
+
+// --render: POV-Ray turns the files in place into NAME.png.
+int Render(const BatchRequest& request, const JobSummary& job) {
+  // NAME.png beside NAME.pov.
+  const std::string name = job.scene_file.substr(0, job.scene_file.size() - 4);
+  const RenderRequest render{job.scene_file, name + ".png", *request.render};
+  const auto start = std::chrono::steady_clock::now();
+  const RenderOutcome outcome = RenderPicture(render);
+  for (const std::string& warning : outcome.warnings) {
+    std::cerr << "hillcast-batch: POV-Ray: " << warning << "\n";
+  }
+  if (outcome.kind != RenderOutcome::kDone) {
+    std::cerr << outcome.report_tail << "hillcast-batch: " << outcome.message << "\n";
+    return outcome.kind == RenderOutcome::kNotStarted ? kRenderNotStarted : kRenderFailed;
+  }
+  if (!request.quiet) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s: %d x %d pixels, rendered by POV-Ray in %.2f s\n", render.picture_file.c_str(),
+                render.size.width, render.size.height, seconds);
+    std::fflush(stdout);
+  }
+  return 0;
 }
 
-// The plain words go to standard error, the report to standard output.
-int Tell(const RunEnd& end) {
-  if (!end.detail.empty()) std::cerr << "hillcast-batch: " << end.detail << "\n";
-  if (!end.report.empty()) std::cout << end.report << std::endl;
-  return end.status;
+int Refuse(const std::string& message) {
+  std::cerr << "hillcast-batch: " << message << "\n";
+  return kRefused;
 }
 
 int Run(const BatchRequest& request) {
@@ -55,15 +75,26 @@ int Run(const BatchRequest& request) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!request.quiet) {
-      std::printf("%s, %s: %llu cells, %llu triangles, %llu bytes, %.2f s\n", s.scene_file.c_str(),
+      std::printf("%s, %s: %llu cells, %llu triangles, %llu bytes, %.2f s", s.scene_file.c_str(),
                   s.mesh_file.c_str(), static_cast<unsigned long long>(s.cells),
                   static_cast<unsigned long long>(4 * s.cells),
                   static_cast<unsigned long long>(s.bytes), seconds);
+      if (request.options.holes) {
+        std::printf(", %llu cells left out", static_cast<unsigned long long>(s.cells_left_out));
+      }
+      std::printf("\n");
+      std::fflush(stdout);
     }
-    return kStatusDone;
-  } catch (...) {
+    return request.render ? Render(request, s) : 0;
+  } catch (const RunTimeError& e) {
     if (bar) bar->Clear();
-    return Tell(EndOfStoppedRun(FailureTold::kAsDetail));
+    std::cerr << "hillcast-batch: " << e.what() << "\n";
+    std::cout << e.Report() << std::endl;
+    return e.number();
+  } catch (const FormulaFailure& e) {
+    if (bar) bar->Clear();
+    std::cerr << "hillcast-batch: " << e.what() << "\n";
+    return e.exit_code();
   }
 }
 
@@ -78,16 +109,17 @@ int main(int argc, char** argv) {
   switch (parse.request->action) {
     case BatchRequest::kHelp:
       std::cout << BatchHelpText();
-      return kStatusDone;
+      return 0;
     case BatchRequest::kVersion:
       std::cout << "hillcast-batch " << HILLCAST_VERSION << "\n";
-      return kStatusDone;
+      return 0;
     case BatchRequest::kRun:
       break;
   }
   try {
     return Run(*parse.request);
-  } catch (...) {
-    return Tell(EndOfStoppedRun(FailureTold::kAsDetail));
+  } catch (const std::bad_alloc&) {
+    std::cout << "Runtime error 203 at 0000:0000." << std::endl;
+    return 203;
   }
 }

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "console/console.h"
-#include "job/run_end.h"
 
 namespace hillcast {
 
-// The report goes to standard output once the console is closed.
-struct SessionEnd : RunEnd {
+struct SessionEnd {
+  int exit_code = 0;
+  std::string report;  // for standard output after the console is closed
+  std::string detail;  // for standard error
   int signal_number = 0;  // a terminating signal to raise again at the end
 };
 

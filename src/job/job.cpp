@@ -6,14 +6,24 @@
 
 #include "job/failure_message.h"
 #include "job/output_formats.h"
-#include "job/run_end.h"
+#include "output/auto_decimals.h"
 #include "output/output_channel.h"
 #include "output/real_text.h"
 #include "sampler/grid_sweep.h"
 
 namespace hillcast {
 
-int FormulaFailure::exit_code() const noexcept { return FailureStatus(failure_); }
+int FormulaFailure::exit_code() const noexcept {
+  switch (failure_) {
+    case EvalFailure::kDivisionByZero:
+    case EvalFailure::kNegativeExponentOfZero:
+      return 200;  // division by zero
+    case EvalFailure::kResultTooLarge:
+      return 205;  // floating-point overflow
+    default:
+      return 207;  // invalid floating-point operation
+  }
+}
 
 namespace {
 
@@ -53,6 +63,10 @@ PreparedJob PlanJob(const RunParameters& params, const JobOptions& options) {
                         &job.grid_)) {
     return WholeSet(*m);
   }
+  if (options.auto_decimals) {
+    job.options_.decimals =
+        AutoDecimals(job.grid_.frame.XStep, job.grid_.frame.ZStep, options.normals);
+  }
   if (options.space_check) {
     if (auto m = CheckSpace(MakeMeshWriter(job)->MinimumBytes(GridOf(job.grid_)))) {
       return WholeSet(*m);
@@ -84,6 +98,9 @@ std::uint64_t WriteSceneFile(OutputChannel& out, const Job& job, SceneWriter& sc
   SampleFailure failure;
   const bool done = scene.Write(out, facts, heights, [&](Extended x, Extended z, Extended* y) {
     failure = SampleHeight(job.formula(), x, z, y);
+    // With holes a point without value does not stop the run: the scene
+    // takes height 0 there.
+    if (failure && job.options().holes) failure = {}, *y = 0;
     return !failure;
   });
   if (!done) {
@@ -106,7 +123,8 @@ SweepOutcome WriteMeshFile(OutputChannel& out, const Job& job, MeshWriter& mesh,
   out.OpenOutput(job.mesh_file());
   out.CheckOutput();
   mesh.WriteHeader(out, GridOf(job.grid()));
-  const SweepSetup setup{job.formula(), job.grid(), mesh, job.options().threads};
+  const SweepSetup setup{job.formula(), job.grid(), mesh, job.options().threads,
+                         job.options().holes};
   const SweepOutcome swept = SweepGrid(setup, out, progress);
   if (swept.failure) {
     out.FlushAndClose();
@@ -132,6 +150,7 @@ JobSummary RunJob(const Job& job, ProgressSink& progress) {
   out.WriteInBackground();
   const SweepOutcome swept = WriteMeshFile(out, job, *mesh, progress);
   summary.cells = swept.cells;
+  summary.cells_left_out = swept.left_out;
   summary.bytes += out.bytes_written();
   out.CloseOutput();
   out.CheckOutput();

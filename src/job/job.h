@@ -12,15 +12,24 @@
 #include "formula/evaluation.h"
 #include "job/fields.h"
 #include "job/run_parameters.h"
+#include "output/point_text.h"
 #include "sampler/grid_plan.h"
 #include "sampler/progress_sink.h"
 
 namespace hillcast {
 
+enum class MeshFormat { kUnion, kMesh2 };
+enum class SceneKind { kFixed, kFit };
+
 struct JobOptions {
   int decimals = 2;          // places of every real in both files
   unsigned threads = 0;      // worker threads; 0: all cores
   bool space_check = true;   // refuse a job the file system cannot hold
+  bool auto_decimals = false;  // decimals follow from the grid (AutoDecimals)
+  NormalLength normals = NormalLength::kAsComputed;
+  MeshFormat format = MeshFormat::kUnion;
+  SceneKind scene = SceneKind::kFixed;
+  bool holes = false;        // leave out cells that touch a point without value
 };
 
 // A job that can run: fields read, grid planned, formula compiled. Made only
@@ -59,6 +68,7 @@ struct JobSummary {
   std::string scene_file, mesh_file;
   std::uint64_t cells = 0;
   std::uint64_t bytes = 0;   // both files together
+  std::uint64_t cells_left_out = 0;  // with holes
 };
 
 // Stops the run where the formula has no value at a point.
@@ -69,7 +79,7 @@ class FormulaFailure : public std::runtime_error {
   EvalFailure failure() const noexcept { return failure_; }
   Extended x() const noexcept { return x_; }
   Extended z() const noexcept { return z_; }
-  // The documented exit status for this failure (FailureStatus).
+  // The documented exit status for this failure (200, 205 or 207).
   int exit_code() const noexcept;
 
  private:

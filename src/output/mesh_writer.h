@@ -54,6 +54,10 @@ class MeshWriter {
                                std::string* text) const = 0;
   // The cell's records; the caller checks the channel afterwards.
   virtual void WriteCell(OutputChannel& out, const CellPoints& cell) = 0;
+  // A cell left out (--holes) because one of its points has no value: that
+  // point's text is empty. A format whose records refer to the points by
+  // their place in the grid keeps the place here; the union writes nothing.
+  virtual void SkipCell(OutputChannel& /*out*/, const CellPoints& /*cell*/) {}
   // The file's lines after the last cell written (all of them, or those
   // before a stop).
   virtual void WriteClosing(OutputChannel& out) = 0;

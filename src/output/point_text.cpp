@@ -109,11 +109,23 @@ std::size_t FormatNormal(const Vector3& normal, int decimals, char* out) noexcep
   return NormalText(normal, decimals, out);
 }
 
+std::size_t FormatNormal(const Vector3& normal, int decimals, NormalLength length,
+                         char* out) noexcept {
+  if (length == NormalLength::kUnit) return FormatTriple(UnitLength(normal), decimals, out);
+  return NormalText(normal, decimals, out);
+}
+
+Vector3 UnitLength(const Vector3& n) noexcept {
+  const Extended length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  if (length == 0) return n;
+  return {n.x / length, n.y / length, n.z / length};
+}
+
 std::size_t FormatPointText(const Vector3& vertex, const Vector3& normal, int decimals,
-                            char* out) noexcept {
+                            char* out, NormalLength length) noexcept {
   std::size_t n = FormatComponents(vertex.x, vertex.y, vertex.z, decimals, out);
   n += AppendText(", ", out + n);
-  return n + NormalText(normal, decimals, out + n);
+  return n + FormatNormal(normal, decimals, length, out + n);
 }
 
 }  // namespace hillcast

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "output/mesh_writer.h"
+#include "output/point_text.h"
 
 namespace hillcast {
 
@@ -17,8 +18,12 @@ inline constexpr std::string_view kRecordTail = "\r\n\t}\r\n";
 
 class UnionMesh final : public MeshWriter {
  public:
-  UnionMesh(std::string formula, std::string scene_name, int decimals)
-      : formula_(std::move(formula)), scene_name_(std::move(scene_name)), decimals_(decimals) {}
+  UnionMesh(std::string formula, std::string scene_name, int decimals,
+            NormalLength normals = NormalLength::kAsComputed)
+      : formula_(std::move(formula)),
+        scene_name_(std::move(scene_name)),
+        decimals_(decimals),
+        normals_(normals) {}
 
   void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
   // The vertex and normal, followed by what comes after them in a record:
@@ -34,6 +39,7 @@ class UnionMesh final : public MeshWriter {
  private:
   std::string formula_, scene_name_;
   int decimals_;
+  NormalLength normals_;
 };
 
 }  // namespace hillcast

@@ -55,6 +55,7 @@ SweepOutcome SweepGrid(const SweepSetup& s, OutputChannel& out, ProgressSink& pr
   std::vector<Extended> column_shares(columns);
   for (int c = 0; c < columns; ++c) column_shares[c] = ColumnShare(g, s.grid.xs.corners[c]);
   BandCrew crew(s, columns);
+  SampleFailure first_hole;
   for (int r = 0; r < rows; ++r) {
     const Extended row_share = RowShare(g, s.grid.zs.corners[r]);
     for (auto& band : crew.bands()) {
@@ -63,12 +64,19 @@ SweepOutcome SweepGrid(const SweepSetup& s, OutputChannel& out, ProgressSink& pr
       if (row->error) std::rethrow_exception(row->error);
       const int width = band->last() - band->first();
       const int stop = row->stop_at >= 0 ? row->stop_at : width;
+      auto hole = row->holes.begin();
       for (int c = 0; c < stop; ++c) {
-        s.mesh.WriteCell(out, Cell(*row, c, band->first() + c, r));
+        if (hole != row->holes.end() && *hole == c) {
+          s.mesh.SkipCell(out, Cell(*row, c, band->first() + c, r));
+          ++hole;
+          if (outcome.left_out++ == 0) first_hole = row->failure;
+        } else {
+          s.mesh.WriteCell(out, Cell(*row, c, band->first() + c, r));
+          ++outcome.cells;
+        }
         out.CheckOutput();
-        ++outcome.cells;
         progress.ShowFigure(ProgressFigure(row_share, column_shares[band->first() + c]),
-                            outcome.cells);
+                            outcome.cells + outcome.left_out);
       }
       if (row->stop_at >= 0) {
         outcome.failure = row->failure;
@@ -81,6 +89,8 @@ SweepOutcome SweepGrid(const SweepSetup& s, OutputChannel& out, ProgressSink& pr
     }
     progress.EndRow();
   }
+  // Nothing left to draw: the run ends as it would without holes.
+  if (outcome.cells == 0 && outcome.left_out > 0) outcome.failure = first_hole;
   return outcome;
 }
 

@@ -104,14 +104,19 @@ void Band::Produce() {
     SamplePoints(s_, corner_x, width + 1, zs.corners[r + 1], PointRole::kCorner, &row.high);
     SamplePoints(s_, centre_x, width, zs.centres[r], PointRole::kCentre, &row.centres);
     row.stop_at = -1;
+    row.holes.clear();
+    row.failure = {};
     const bool any_failure =
         !row.low.failures.empty() || !row.high.failures.empty() || !row.centres.failures.empty();
     for (int c = 0; any_failure && c < width; ++c) {
-      row.failure = CellFailure(row, c);
-      if (row.failure) {
+      const SampleFailure failure = CellFailure(row, c);
+      if (!failure) continue;
+      if (!row.failure) row.failure = failure;
+      if (!s_.holes) {
         row.stop_at = c;
         break;
       }
+      row.holes.push_back(c);
     }
     std::lock_guard lock(mutex_);
     ++produced_;

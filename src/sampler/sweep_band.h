@@ -19,7 +19,8 @@ struct BandRow {
   PointRow low, high;  // corners at CellZ and at the next CellZ, columns first..last
   PointRow centres;    // columns first..last - 1
   int stop_at = -1;    // the first cell (band-relative) that meets a failure
-  SampleFailure failure;
+  std::vector<int> holes;  // instead, with holes: every such cell, in order
+  SampleFailure failure;   // of the stop, or of the first hole
   std::exception_ptr error;
 };
 

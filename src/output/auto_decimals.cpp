@@ -1,0 +1,36 @@
+#include "output/auto_decimals.h"
+
+#include <cmath>
+
+namespace hillcast {
+namespace {
+
+// Extended values of 10^-d, exact to the last bit that matters here: the
+// comparisons below sit far from their boundaries or are settled either way.
+Extended UnitOfPlace(int d) noexcept { return std::pow(10.0L, static_cast<Extended>(-d)); }
+
+constexpr Extended kStepFraction = 100;  // a unit of the last place per step
+// tan(0.1 degree) against the largest rounding, sqrt(3)/2 units.
+const Extended kNormalRoundingPerUnit = std::sqrt(3.0L) / 2.0L;
+const Extended kTurnAllowed = std::tan(0.1L * 3.14159265358979323846L / 180.0L);
+
+bool CoordinatesResolve(Extended smaller_step, int d) noexcept {
+  return UnitOfPlace(d) * kStepFraction <= smaller_step;
+}
+
+bool NormalsKeepDirection(Extended shortest_normal, int d) noexcept {
+  return UnitOfPlace(d) * kNormalRoundingPerUnit <= kTurnAllowed * shortest_normal;
+}
+
+}  // namespace
+
+int AutoDecimals(Extended XStep, Extended ZStep, NormalLength normals) noexcept {
+  const Extended smaller = std::fmin(XStep, ZStep);
+  const Extended shortest_normal = normals == NormalLength::kUnit ? 1.0L : 4.0L * XStep * ZStep;
+  for (int d = kAutoDecimalsLow; d < kAutoDecimalsHigh; ++d) {
+    if (CoordinatesResolve(smaller, d) && NormalsKeepDirection(shortest_normal, d)) return d;
+  }
+  return kAutoDecimalsHigh;
+}
+
+}  // namespace hillcast

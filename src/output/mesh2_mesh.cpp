@@ -1,0 +1,66 @@
+#include "output/mesh2_mesh.h"
+
+#include "output/mesh2_file.h"
+
+namespace hillcast {
+
+void Mesh2Mesh::WriteHeader(OutputChannel& out, const MeshGrid& grid) {
+  grid_ = grid;
+  // A grid without cells brings no point.
+  vertices_ = grid.cells() == 0 ? 0 : Mesh2VertexCount(grid.columns, grid.rows);
+  WriteMesh2Head(out, formula_, scene_name_, vertices_);
+  normal_spill_ = std::make_unique<SpillFile>("the normals");
+  face_spill_ = std::make_unique<SpillFile>("the faces");
+}
+
+void Mesh2Mesh::AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole,
+                                std::string* text) const {
+  char entry[kMesh2EntryCapacity];
+  text->append(entry, FormatMesh2Vertex(vertex, decimals_, entry));
+  text->append(entry, FormatMesh2Normal(normal, decimals_, normals_, entry));
+}
+
+void Mesh2Mesh::WriteNewPoints(OutputChannel& out, const CellPoints& cell) {
+  int samples[5];
+  const int count = Mesh2NewPoints(static_cast<std::uint64_t>(cell.row),
+                                   static_cast<std::uint64_t>(cell.column), samples);
+  char entry[kMesh2EntryCapacity];
+  for (int i = 0; i < count; ++i) {
+    const std::string_view text = cell.text[samples[i]];
+    if (text.empty()) {  // a point without value holds its place
+      out.WriteBytes(entry, FormatMesh2VertexPlaceholder(decimals_, entry));
+      normal_spill_->Append({entry, FormatMesh2NormalPlaceholder(decimals_, entry)});
+      continue;
+    }
+    const std::size_t vertex_end = text.find('\n') + 1;  // the vertex's line end
+    out.WriteBytes(text.data(), vertex_end);
+    normal_spill_->Append(text.substr(vertex_end));
+  }
+}
+
+void Mesh2Mesh::WriteCell(OutputChannel& out, const CellPoints& cell) {
+  WriteNewPoints(out, cell);
+  char faces[kMesh2CellCapacity];
+  face_spill_->Append({faces, FormatMesh2Cell(static_cast<std::uint64_t>(grid_.columns),
+                                              static_cast<std::uint64_t>(cell.row),
+                                              static_cast<std::uint64_t>(cell.column), faces)});
+  faces_ += 4;
+}
+
+void Mesh2Mesh::SkipCell(OutputChannel& out, const CellPoints& cell) { WriteNewPoints(out, cell); }
+
+void Mesh2Mesh::WriteClosing(OutputChannel& out) {
+  WriteMesh2Tail(out, vertices_, *normal_spill_, faces_, *face_spill_);
+}
+
+std::uint64_t Mesh2Mesh::MinimumBytes(const MeshGrid& grid) const {
+  return MinimumMesh2Bytes(static_cast<std::uint64_t>(grid.columns),
+                           static_cast<std::uint64_t>(grid.rows), decimals_);
+}
+
+// Two entries of three numbers of a few digits before the point.
+std::size_t Mesh2Mesh::TypicalPointBytes() const {
+  return 2 * (10 + 3 * (static_cast<std::size_t>(decimals_) + 4));
+}
+
+}  // namespace hillcast

@@ -1,0 +1,44 @@
+// The include file as a mesh2 (mesh2_file.h has the layout): the vertices
+// stream into the file, the normals and the faces into spill files that are
+// copied in after them at the end.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "output/mesh_writer.h"
+#include "output/point_text.h"
+#include "output/spill_file.h"
+
+namespace hillcast {
+
+class Mesh2Mesh final : public MeshWriter {
+ public:
+  Mesh2Mesh(std::string formula, std::string scene_name, int decimals, NormalLength normals)
+      : formula_(std::move(formula)),
+        scene_name_(std::move(scene_name)),
+        decimals_(decimals),
+        normals_(normals) {}
+
+  void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
+  // The vertex's entry line followed by the normal's.
+  void AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
+                       std::string* text) const override;
+  void WriteCell(OutputChannel& out, const CellPoints& cell) override;
+  void SkipCell(OutputChannel& out, const CellPoints& cell) override;
+  void WriteClosing(OutputChannel& out) override;
+  std::uint64_t MinimumBytes(const MeshGrid& grid) const override;
+  std::size_t TypicalPointBytes() const override;
+
+ private:
+  // Writes the points cell brings that no earlier cell had.
+  void WriteNewPoints(OutputChannel& out, const CellPoints& cell);
+
+  std::string formula_, scene_name_;
+  int decimals_;
+  NormalLength normals_;
+  MeshGrid grid_;
+  std::uint64_t vertices_ = 0, faces_ = 0;
+  std::unique_ptr<SpillFile> normal_spill_, face_spill_;
+};
+
+}  // namespace hillcast

@@ -1,0 +1,96 @@
+#include "output/spill_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "output/background_writer.h"
+#include "output/runtime_error.h"
+
+namespace hillcast {
+namespace {
+
+constexpr std::size_t kSpillBuffer = 1 << 20;
+constexpr std::size_t kCopyChunk = 1 << 16;
+
+// O_TMPFILE where the file system has it; otherwise a fresh name, removed
+// at once.
+int OpenNameless() {
+  int fd;
+  do {
+    fd = ::open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  char name[] = ".hillcast-spill-XXXXXX";
+  fd = ::mkostemp(name, O_CLOEXEC);
+  if (fd >= 0) ::unlink(name);
+  return fd;
+}
+
+}  // namespace
+
+SpillFile::SpillFile(std::string what) : what_(std::move(what)), buffer_(kSpillBuffer) {}
+
+SpillFile::~SpillFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void SpillFile::Fail(const char* action, int err, std::uint64_t location) {
+  throw RunTimeError(RunTimeErrorFromErrno(err), static_cast<std::uint32_t>(location),
+                     std::string(action) + " the temporary file of " + what_ + ": " +
+                         std::strerror(err));
+}
+
+void SpillFile::Open() {
+  fd_ = OpenNameless();
+  if (fd_ < 0) Fail("cannot create", errno, 0);
+}
+
+void SpillFile::Flush() {
+  if (used_ == 0) return;
+  if (fd_ < 0) Open();
+  const BackgroundWriter::Result r = WriteFully(fd_, buffer_.data(), used_);
+  if (r.error != 0) Fail("cannot write", r.error, written_ + r.done);
+  written_ += used_;
+  used_ = 0;
+}
+
+char* SpillFile::Reserve(std::size_t size) {
+  if (size > buffer_.size()) return nullptr;
+  if (buffer_.size() - used_ < size) Flush();
+  return buffer_.data() + used_;
+}
+
+void SpillFile::Append(std::string_view text) {
+  while (!text.empty()) {
+    if (used_ == buffer_.size()) Flush();
+    const std::size_t n = std::min(text.size(), buffer_.size() - used_);
+    std::memcpy(buffer_.data() + used_, text.data(), n);
+    used_ += n;
+    text.remove_prefix(n);
+  }
+}
+
+void SpillFile::CopyTo(OutputChannel& out) {
+  if (written_ == 0) {  // everything is still in the buffer
+    out.WriteBytes(buffer_.data(), used_);
+    return;
+  }
+  Flush();
+  std::vector<char> chunk(kCopyChunk);
+  for (std::uint64_t offset = 0; offset < written_;) {
+    const ssize_t n = ::pread(fd_, chunk.data(), chunk.size(), static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail("cannot read back", n < 0 ? errno : EIO, offset);
+    out.WriteBytes(chunk.data(), static_cast<std::size_t>(n));
+    out.CheckOutput();
+    offset += static_cast<std::uint64_t>(n);
+  }
+}
+
+}  // namespace hillcast

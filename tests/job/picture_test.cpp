@@ -1,0 +1,328 @@
+// The picture options as POV-Ray sees them: --pretty scenes render without a
+// warning and show a shaded surface, --decimals auto leaves no degenerate
+// triangle and no banding, mesh2 draws what the union draws, --holes draws a
+// dome, --render makes the picture or says why not.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "job/batch_tool.h"
+#include "job/temp_dir.h"
+
+namespace hillcast::testing {
+namespace {
+
+bool HavePovray() { return RunCommand("command -v povray").status == 0; }
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* At(int x, int y) const { return &rgb[3 * (y * width + x)]; }
+};
+
+// A binary PPM with 8-bit samples, as POV-Ray writes it (+FP): "P6", comment
+// lines, width, height, 255.
+Image ReadPpm(const std::string& bytes) {
+  Image image;
+  std::istringstream in(bytes);
+  std::string magic;
+  int max = 0;
+  in >> magic >> std::ws;
+  while (in.peek() == '#') in.ignore(1 << 20, '\n');
+  in >> image.width >> image.height >> max;
+  in.get();
+  if (magic != "P6" || max != 255) return {};
+  image.rgb.resize(3 * static_cast<std::size_t>(image.width) * image.height);
+  in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+  return image;
+}
+
+// POV-Ray's lines about the scene (its option list names a "Warning Stream").
+std::vector<std::string> Complaints(const std::string& report) {
+  std::vector<std::string> lines;
+  std::istringstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    const bool warning = line.find("Warning") != std::string::npos &&
+                         line.find("Warning Stream") == std::string::npos;
+    if (warning || line.find("Possible") != std::string::npos ||
+        line.find("Error") != std::string::npos || line.find("Degenerate") != std::string::npos) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// Renders NAME.pov into NAME.ppm; the status and POV-Ray's report.
+CommandResult RenderPpm(const std::string& name, int width = 160, int height = 120) {
+  return RunCommand("povray +I" + name + ".pov +O" + name + ".ppm +FP +W" +
+                    std::to_string(width) + " +H" + std::to_string(height) + " +A -D -V");
+}
+
+struct Surface {
+  double share = 0;  // of the pixels that are not background
+  int tones = 0;     // distinct brightness levels among them
+};
+
+// The background is the colour of the top left corner, which no framed
+// surface reaches.
+Surface Measure(const Image& image) {
+  const unsigned char* back = image.At(0, 0);
+  std::set<int> tones;
+  long covered = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const unsigned char* p = image.At(x, y);
+      int diff = 0;
+      for (int c = 0; c < 3; ++c) diff = std::max(diff, std::abs(p[c] - back[c]));
+      if (diff <= 12) continue;
+      ++covered;
+      tones.insert((p[0] * 3 + p[1] * 6 + p[2]) / 10);
+    }
+  }
+  return {static_cast<double>(covered) / (image.width * image.height),
+          static_cast<int>(tones.size())};
+}
+
+struct PictureCase {
+  const char* name;
+  const char* formula;
+  const char* low;
+  const char* high;
+};
+
+TEST(PrettyScene, RendersEachShapeWithoutAWarningAndShaded) {
+  if (!HavePovray()) GTEST_SKIP() << "povray is not installed";
+  const PictureCase cases[] = {
+      {"bowl", "x*x+z*z", "-1", "1"},
+      {"saddle", "x*x-z*z", "-2", "2"},
+      {"ripple", "sin(sqrt(x*x+z*z))", "-8", "8"},
+      {"bell", "E^(0-x*x-z*z)", "-2", "2"},
+      {"tilt", "x+z", "-1", "1"},
+  };
+  for (const PictureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const CommandResult batch =
+        RunBatch(c.formula, c.low, c.low, c.high, c.high, "40", "40", c.name, "--pretty --quiet");
+    ASSERT_EQ(batch.status, 0) << batch.output;
+    const CommandResult render = RenderPpm(c.name);
+    ASSERT_EQ(render.status, 0) << render.output;
+    EXPECT_EQ(Complaints(render.output), std::vector<std::string>{});
+    const Surface s = Measure(ReadPpm(ReadFile(std::string(c.name) + ".ppm")));
+    EXPECT_GT(s.share, 0.15) << "the surface covers too little of the picture";
+    EXPECT_GT(s.tones, 40) << "the surface is nearly one flat tone";
+  }
+}
+
+// The entries of one block of a mesh2 file, one a line.
+std::vector<std::string> Block(const std::string& text, const std::string& name) {
+  std::vector<std::string> entries;
+  std::size_t pos = text.find("\t" + name + "\r\n\t{\r\n");
+  if (pos == std::string::npos) return entries;
+  pos = text.find("\r\n", text.find("\t\t", pos)) + 2;  // past the count
+  for (;;) {
+    const std::size_t end = text.find("\r\n", pos);
+    const std::string line = text.substr(pos, end - pos);
+    if (line == "\t}") break;
+    entries.push_back(line.substr(2, line.size() - 3));  // no tabs, no comma
+    pos = end + 2;
+  }
+  return entries;
+}
+
+std::vector<long> Indices(const std::string& face) {
+  std::vector<long> v;
+  for (std::size_t i = 1; i < face.size();) {
+    char* end = nullptr;
+    v.push_back(std::strtol(face.c_str() + i, &end, 10));
+    i = static_cast<std::size_t>(end - face.c_str()) + 2;
+  }
+  return v;
+}
+
+TEST(AutoDecimals, LeavesNoTriangleDegenerate) {
+  struct Case {
+    const char* steps;
+  } cases[] = {{"150"}, {"400"}};  // 6.5 % and 63 % of the triangles at 2 decimals
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    TempDir dir;
+    const CommandResult r =
+        RunBatch("2*sin(x)+z^2", "-1", "-1", "1", "1", c.steps, c.steps, "hill", "--pretty --quiet");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string text = ReadFile("hill.inc");
+    const std::vector<std::string> vertices = Block(text, "vertex_vectors");
+    const std::vector<std::string> faces = Block(text, "face_indices");
+    const long n = std::atol(c.steps);
+    ASSERT_EQ(vertices.size(), static_cast<std::size_t>((n + 1) * (n + 1) + n * n));
+    ASSERT_EQ(faces.size(), static_cast<std::size_t>(4 * n * n));
+    long degenerate = 0;
+    for (const std::string& f : faces) {
+      const std::vector<long> i = Indices(f);
+      ASSERT_EQ(i.size(), 3u) << f;
+      degenerate += vertices[i[0]] == vertices[i[1]] || vertices[i[1]] == vertices[i[2]] ||
+                    vertices[i[0]] == vertices[i[2]];
+    }
+    EXPECT_EQ(degenerate, 0);
+  }
+}
+
+TEST(AutoDecimals, PovRayDropsNoTriangleOfTheUnion) {
+  if (!HavePovray()) GTEST_SKIP() << "povray is not installed";
+  TempDir dir;
+  const CommandResult r = RunBatch("2*sin(x)+z^2", "-1", "-1", "1", "1", "150", "150", "hill",
+                                   "--normals unit --decimals auto --quiet");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const CommandResult render = RenderPpm("hill", 80, 60);
+  ASSERT_EQ(render.status, 0) << render.output;
+  EXPECT_EQ(render.output.find("Degenerate"), std::string::npos);
+}
+
+std::vector<double> Triple(const std::string& entry) {
+  std::vector<double> v;
+  for (std::size_t i = 1; i < entry.size();) {
+    char* end = nullptr;
+    v.push_back(std::strtod(entry.c_str() + i, &end));
+    i = static_cast<std::size_t>(end - entry.c_str()) + 2;
+  }
+  return v;
+}
+
+double DegreesBetween(const std::vector<double>& a, const std::vector<double>& b) {
+  const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+  const double lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+  return std::acos(std::min(1.0, dot / (la * lb))) * 180 / M_PI;
+}
+
+// Banding comes from normals turned by their rounding: against the same
+// normals with 18 decimals, no normal turns by more than 0.1 degree.
+TEST(AutoDecimals, KeepsEveryNormalWithinATenthOfADegree) {
+  const PictureCase cases[] = {{"hill", "2*sin(x)+z^2", "-1", "1"},
+                               {"wave", "sin(x)*cos(z)", "-4", "4"}};
+  const char* steps[] = {"60", "200"};
+  for (int k = 0; k < 2; ++k) {
+    for (const char* normals : {"unit", "computed"}) {
+      const PictureCase& c = cases[k];
+      SCOPED_TRACE(std::string(c.name) + " " + normals);
+      TempDir dir;
+      const std::string common = std::string("--format mesh2 --quiet --normals ") + normals;
+      ASSERT_EQ(RunBatch(c.formula, c.low, c.low, c.high, c.high, steps[k], steps[k], "a",
+                         common + " --decimals auto").status, 0);
+      ASSERT_EQ(RunBatch(c.formula, c.low, c.low, c.high, c.high, steps[k], steps[k], "b",
+                         common + " --decimals 18").status, 0);
+      const auto written = Block(ReadFile("a.inc"), "normal_vectors");
+      const auto exact = Block(ReadFile("b.inc"), "normal_vectors");
+      ASSERT_EQ(written.size(), exact.size());
+      double worst = 0;
+      for (std::size_t i = 0; i < written.size(); ++i) {
+        worst = std::max(worst, DegreesBetween(Triple(written[i]), Triple(exact[i])));
+      }
+      EXPECT_LT(worst, 0.1);
+    }
+  }
+}
+
+TEST(Mesh2, DrawsWhatTheUnionDraws) {
+  if (!HavePovray()) GTEST_SKIP() << "povray is not installed";
+  TempDir dir;
+  for (const char* format : {"union", "mesh2"}) {
+    const std::string name = std::string("as") + format;
+    ASSERT_EQ(RunBatch("2*sin(x)+z^2", "-1", "-1", "1", "1", "60", "60", name,
+                       std::string("--pretty --quiet --format ") + format).status, 0);
+    const CommandResult render = RenderPpm(name, 320, 240);
+    ASSERT_EQ(render.status, 0) << render.output;
+  }
+  const Image a = ReadPpm(ReadFile("asunion.ppm")), b = ReadPpm(ReadFile("asmesh2.ppm"));
+  ASSERT_EQ(a.rgb.size(), b.rgb.size());
+  long differ = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      int diff = 0;
+      for (int c = 0; c < 3; ++c) diff = std::max(diff, std::abs(a.At(x, y)[c] - b.At(x, y)[c]));
+      differ += diff > 2;
+    }
+  }
+  EXPECT_LE(static_cast<double>(differ) / (a.width * a.height), 0.005) << differ << " pixels";
+}
+
+// The number before " cells left out" in the summary line, or -1.
+long LeftOut(const std::string& output) {
+  const std::size_t end = output.find(" cells left out");
+  if (end == std::string::npos) return -1;
+  return std::atol(output.c_str() + output.rfind(", ", end) + 2);
+}
+
+// The hemisphere: the formula's minus binds tighter than its plus, so
+// 1-x*x-z*z would be 1-(x*x-z*z).
+TEST(Holes, LeaveOutTheCellsWithoutValueAndDrawADome) {
+  TempDir dir;
+  const char* dome = "sqrt(1-(x*x+z*z))";
+  const CommandResult stop = RunBatch(dome, "-1", "-1", "1", "1", "40", "40", "dome");
+  EXPECT_EQ(stop.status, 207) << stop.output;
+  for (const char* format : {"union", "mesh2"}) {
+    SCOPED_TRACE(format);
+    const CommandResult r = RunBatch(dome, "-1", "-1", "1", "1", "40", "40", "dome",
+                                     std::string("--pretty --holes --format ") + format);
+    ASSERT_EQ(r.status, 0) << r.output;
+    // Left out: the cells that reach outside the circle, or whose normals do.
+    EXPECT_EQ(LeftOut(r.output), 440) << r.output;
+    if (!HavePovray()) continue;
+    const CommandResult render = RenderPpm("dome");
+    ASSERT_EQ(render.status, 0) << render.output;
+    EXPECT_EQ(Complaints(render.output), std::vector<std::string>{});
+    const Surface s = Measure(ReadPpm(ReadFile("dome.ppm")));
+    EXPECT_GT(s.share, 0.15);
+    EXPECT_GT(s.tones, 40);
+  }
+  // Written 1-x*x-z*z, the formula reads 1-(x*x-z*z): its only holes are
+  // where the normals at x = -1 and x = 1 reach outside.
+  const CommandResult literal =
+      RunBatch("sqrt(1-x*x-z*z)", "-1", "-1", "1", "1", "40", "40", "saddle", "--holes");
+  EXPECT_EQ(literal.status, 0) << literal.output;
+  EXPECT_EQ(LeftOut(literal.output), 12) << literal.output;
+  // Nothing left at all: as without --holes.
+  const CommandResult none = RunBatch("ln(0-1)+x", "-1", "-1", "1", "1", "4", "4", "none",
+                                      "--holes");
+  EXPECT_EQ(none.status, 207) << none.output;
+  EXPECT_NE(none.output.find("has no value at x = -1.00, z = -1.00"), std::string::npos)
+      << none.output;
+}
+
+TEST(Render, WritesThePictureOrSaysWhyNot) {
+  TempDir dir;
+  const std::string fields = "--formula x*z --x1 -1 --z1 -1 --x2 1 --z2 1 --xsteps 8 --zsteps 8 "
+                             "--name shot --pretty --render 64x48";
+  if (HavePovray()) {
+    const CommandResult r = RunCommand(BuildDir() + "/hillcast-batch " + fields);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("shot.png: 64 x 48 pixels, rendered by POV-Ray in "), std::string::npos)
+        << r.output;
+    EXPECT_EQ(ReadFile("shot.png").substr(1, 3), "PNG");
+  }
+  std::filesystem::remove("shot.pov");
+  const CommandResult missing =
+      RunCommand("PATH=/nonexistent " + BuildDir() + "/hillcast-batch " + fields);
+  EXPECT_EQ(missing.status, 6) << missing.output;
+  EXPECT_NE(missing.output.find("POV-Ray was not found"), std::string::npos) << missing.output;
+  EXPECT_TRUE(std::filesystem::exists("shot.pov"));
+  EXPECT_TRUE(std::filesystem::exists("shot.inc"));
+
+  std::filesystem::create_directory("bin");
+  std::ofstream("bin/povray") << "#!/bin/sh\necho 'Parse Error: something is wrong' >&2\nexit 1\n";
+  std::filesystem::permissions("bin/povray", std::filesystem::perms::owner_all);
+  const CommandResult failed =
+      RunCommand("PATH=$PWD/bin:$PATH " + BuildDir() + "/hillcast-batch " + fields);
+  EXPECT_EQ(failed.status, 7) << failed.output;
+  EXPECT_NE(failed.output.find("Parse Error: something is wrong"), std::string::npos)
+      << failed.output;
+  EXPECT_NE(failed.output.find("POV-Ray ended with status 1"), std::string::npos) << failed.output;
+}
+
+}  // namespace
+}  // namespace hillcast::testing
