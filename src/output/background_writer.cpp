@@ -1,7 +1,9 @@
 #include "output/background_writer.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace hillcast {
@@ -17,6 +19,27 @@ BackgroundWriter::Result WriteFully(int fd, const char* data, std::size_t size) 
     if (n < 0 && errno == EINTR) continue;
     r.error = n == 0 ? ENOSPC : errno;
     break;
+  }
+  return r;
+}
+
+BackgroundWriter::Result WriteFully(int fd, iovec* parts, std::size_t count) noexcept {
+  constexpr std::size_t kMostParts = 1024;  // IOV_MAX on Linux
+  BackgroundWriter::Result r;
+  while (count > 0) {
+    const ssize_t n = ::writev(fd, parts, static_cast<int>(std::min(count, kMostParts)));
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      r.error = n == 0 ? ENOSPC : errno;
+      break;
+    }
+    r.done += static_cast<std::size_t>(n);
+    auto taken = static_cast<std::size_t>(n);
+    for (; count > 0 && taken >= parts->iov_len; --count, ++parts) taken -= parts->iov_len;
+    if (count > 0) {
+      parts->iov_base = static_cast<char*>(parts->iov_base) + taken;
+      parts->iov_len -= taken;
+    }
   }
   return r;
 }

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+struct iovec;
+
 namespace hillcast {
 
 class BackgroundWriter {
@@ -42,5 +44,8 @@ class BackgroundWriter {
 // Writes size bytes, repeating short writes for the rest; a write that takes
 // nothing counts as a full disk (ENOSPC).
 BackgroundWriter::Result WriteFully(int fd, const char* data, std::size_t size) noexcept;
+// The same for the pieces parts[0 .. count), in one gathered write where the
+// system takes them all; parts is used up on the way.
+BackgroundWriter::Result WriteFully(int fd, iovec* parts, std::size_t count) noexcept;
 
 }  // namespace hillcast

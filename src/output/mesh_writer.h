@@ -58,6 +58,17 @@ class MeshWriter {
   // point's text is empty. A format whose records refer to the points by
   // their place in the grid keeps the place here; the union writes nothing.
   virtual void SkipCell(OutputChannel& /*out*/, const CellPoints& /*cell*/) {}
+
+  // A format whose cell records depend on the cell alone returns the most
+  // bytes PutCellText may write for one cell; the sweep then has the records
+  // put together on the worker threads, and its writer hands the finished
+  // text to the file without copying it. 0 (the default): the writer calls
+  // WriteCell for every cell, in sweep order.
+  virtual std::size_t CellTextCapacity() const { return 0; }
+  // Writes the records of the cell at out (room for CellTextCapacity bytes);
+  // returns how many it wrote. Called on several threads at once: must not
+  // change the writer.
+  virtual std::size_t PutCellText(const CellPoints& /*cell*/, char* /*out*/) const { return 0; }
   // The file's lines after the last cell written (all of them, or those
   // before a stop).
   virtual void WriteClosing(OutputChannel& out) = 0;

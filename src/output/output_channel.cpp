@@ -1,6 +1,7 @@
 #include "output/output_channel.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,6 +122,38 @@ char* OutputChannel::Reserve(std::size_t size) {
   if (buffer_.size() - used_ < size) HandOverFullBlocks();
   if (error_ != 0) return nullptr;
   return buffer_.data() + used_;
+}
+
+void OutputChannel::WriteParts(std::span<const std::string_view> parts) {
+  FinishPending();
+  if (error_ != 0 || fd_ < 0) return;
+  std::vector<iovec> pieces;
+  pieces.reserve(parts.size() + 1);
+  pieces.push_back({buffer_.data(), used_});
+  std::size_t total = used_;
+  for (const std::string_view part : parts) {
+    pieces.push_back({const_cast<char*>(part.data()), part.size()});
+    total += part.size();
+  }
+  // The last partial block is kept back, copied out before the write.
+  char tail[kOutputBlock];
+  const std::size_t kept = total % kOutputBlock;
+  for (std::size_t left = kept; left > 0;) {
+    iovec& last = pieces.back();
+    const std::size_t n = std::min(left, last.iov_len);
+    last.iov_len -= n;
+    left -= n;
+    std::memcpy(tail + left, static_cast<char*>(last.iov_base) + last.iov_len, n);
+    if (last.iov_len == 0) pieces.pop_back();
+  }
+  const BackgroundWriter::Result r = WriteFully(fd_, pieces.data(), pieces.size());
+  if (r.error != 0) {
+    WriteFailed(r);
+    return;
+  }
+  handed_ += total - kept;
+  std::memcpy(buffer_.data(), tail, kept);
+  used_ = kept;
 }
 
 void OutputChannel::HandOverFullBlocks() noexcept {

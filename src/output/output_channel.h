@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,10 @@ class OutputChannel {
   // size exceeds what the buffer can offer.
   char* Reserve(std::size_t size);
   void Commit(std::size_t size) noexcept { used_ += size; }
+  // Appends the parts without copying them: the buffered bytes and the parts
+  // go to the system in one gathered write, up to the last full block, whose
+  // remainder stays buffered. Waits for a write under way in the background.
+  void WriteParts(std::span<const std::string_view> parts);
   void CloseOutput();
   // Throws RunTimeError with the error status when it is set.
   void CheckOutput();

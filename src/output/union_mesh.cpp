@@ -70,6 +70,14 @@ void UnionMesh::WriteCell(OutputChannel& out, const CellPoints& cell) {
   out.WriteBytes(text, WriteCellText(cell, text));
 }
 
+// Each record is written in whole chunks: the room covers what they write
+// past the end.
+std::size_t UnionMesh::CellTextCapacity() const { return kCellTextCapacity; }
+
+std::size_t UnionMesh::PutCellText(const CellPoints& cell, char* out) const {
+  return WriteCellText(cell, out);
+}
+
 void UnionMesh::WriteClosing(OutputChannel& out) { WriteCheckedLine(out, {"}"}); }
 
 // Every number at its shortest, "0.00", and 200 bytes for the fixed lines of

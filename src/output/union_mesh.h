@@ -32,6 +32,8 @@ class UnionMesh final : public MeshWriter {
   void AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
                        std::string* text) const override;
   void WriteCell(OutputChannel& out, const CellPoints& cell) override;
+  std::size_t CellTextCapacity() const override;
+  std::size_t PutCellText(const CellPoints& cell, char* out) const override;
   void WriteClosing(OutputChannel& out) override;
   std::uint64_t MinimumBytes(const MeshGrid& grid) const override;
   std::size_t TypicalPointBytes() const override;

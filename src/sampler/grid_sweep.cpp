@@ -1,50 +1,109 @@
 #include "sampler/grid_sweep.h"
 
 #include <exception>
+#include <string_view>
 #include <vector>
 
-#include "formula/register_rounding.h"
 #include "sampler/sweep_band.h"
 
 namespace hillcast {
 namespace {
 
-// The progress figure after the cell whose low corner is (cell_x, cell_z) is
-// DonePercent, stored three times as it is built, then its integer part:
-//   stored (cell_z - z1) / ZRange               the row's share, per row
-//   + (cell_x - x1) / (Zsteps * XRange)         the column's, never stored
-//   stored, times 100, stored.
-// The figure stays far inside the Real6 range, so its stores cannot fail.
-Extended RowShare(const GridFrame& g, Extended cell_z) noexcept {
-  Extended share = 0;
-  (void)RoundToReal6Fast((cell_z - g.z1) / g.ZRange, &share);
-  return share;
+// What the writer carries from band row to band row.
+struct Tally {
+  SweepOutcome* outcome;
+  SampleFailure first_hole;
+
+  // Counts cell c of the row, written or left out, and shows its figure.
+  void Count(const BandRow& row, std::size_t c, bool hole, ProgressSink& progress) {
+    if (!hole) {
+      ++outcome->cells;
+    } else if (outcome->left_out++ == 0) {
+      first_hole = row.failure;
+    }
+    progress.ShowFigure(row.figures[c], outcome->cells + outcome->left_out);
+  }
+  // After the row's cells: false when the sweep stops in it.
+  bool Close(const BandRow& row) {
+    if (row.stop_at >= 0) {
+      outcome->failure = row.failure;
+      return false;
+    }
+    outcome->heights.Include(row.low.heights);
+    outcome->heights.Include(row.high.heights);
+    outcome->heights.Include(row.centres.heights);
+    return true;
+  }
+};
+
+const BandRow* AwaitRow(Band& band, int r) {
+  const BandRow* row = band.Await(r);
+  if (row != nullptr && row->error) std::rethrow_exception(row->error);
+  return row;  // nullptr cannot happen: a band stops only at a failure
 }
 
-Extended ColumnShare(const GridFrame& g, Extended cell_x) noexcept {
-  return (cell_x - g.x1) / (static_cast<Extended>(g.Zsteps) * g.XRange);
+// The rows of a format whose cells the workers put together: each grid row
+// goes to the file in one gathered write of the bands' texts, then its
+// figures are shown. The previous row's end is shown only once this row is
+// ready, so that a wait for the workers finds the console's cursor behind
+// the figure, as between cells. Returns false when the sweep stops here.
+bool WriteFinishedRow(BandCrew& crew, int r, OutputChannel& out, ProgressSink& progress,
+                      Tally* tally) {
+  std::vector<const BandRow*> rows;
+  std::vector<std::string_view> texts;
+  for (auto& band : crew.bands()) {
+    const BandRow* row = AwaitRow(*band, r);
+    if (row == nullptr) return false;
+    rows.push_back(row);
+    texts.push_back(row->CellText());
+    if (row->stop_at >= 0) break;
+  }
+  if (r > 0) progress.EndRow();
+  out.WriteParts(texts);
+  out.CheckOutput();
+  for (const BandRow* row : rows) {
+    auto hole = row->holes.begin();
+    for (std::size_t c = 0; c < row->figures.size(); ++c) {
+      const bool is_hole = hole != row->holes.end() && *hole == static_cast<int>(c);
+      if (is_hole) ++hole;
+      tally->Count(*row, c, is_hole, progress);
+    }
+    if (!tally->Close(*row)) return false;
+  }
+  for (auto& band : crew.bands()) band->Release();
+  return true;
 }
 
-int ProgressFigure(Extended row_share, Extended column_share) noexcept {
-  Extended done = 0;
-  (void)RoundToReal6Fast(row_share + column_share, &done);
-  (void)RoundToReal6Fast(done * 100.0L, &done);
-  return static_cast<int>(done);
-}
-
-// The five point texts of cell c (band-relative) of the band's row.
-CellPoints Cell(const BandRow& row, int c, int column, int r) noexcept {
-  return CellPoints{{row.low.Text(c), row.low.Text(c + 1), row.high.Text(c), row.high.Text(c + 1),
-                     row.centres.Text(c)},
-                    column,
-                    r};
+// The rows of a format that writes every cell itself, in sweep order.
+bool WriteRowByCells(const SweepSetup& s, BandCrew& crew, int r, OutputChannel& out,
+                     ProgressSink& progress, Tally* tally) {
+  for (auto& band : crew.bands()) {
+    const BandRow* row = AwaitRow(*band, r);
+    if (row == nullptr) return false;
+    auto hole = row->holes.begin();
+    for (std::size_t c = 0; c < row->figures.size(); ++c) {
+      const int i = static_cast<int>(c);
+      const CellPoints cell = row->Cell(i, band->first() + i, r);
+      const bool is_hole = hole != row->holes.end() && *hole == i;
+      if (is_hole) {
+        s.mesh.SkipCell(out, cell);
+        ++hole;
+      } else {
+        s.mesh.WriteCell(out, cell);
+      }
+      out.CheckOutput();
+      tally->Count(*row, c, is_hole, progress);
+    }
+    if (!tally->Close(*row)) return false;
+    band->Release();
+  }
+  return true;
 }
 
 }  // namespace
 
 SweepOutcome SweepGrid(const SweepSetup& s, OutputChannel& out, ProgressSink& progress) {
   SweepOutcome outcome;
-  const GridFrame& g = s.grid.frame;
   const int rows = s.grid.zs.cells();
   const int columns = s.grid.xs.cells();
   progress.Begin(s.grid.cells());
@@ -52,45 +111,20 @@ SweepOutcome SweepGrid(const SweepSetup& s, OutputChannel& out, ProgressSink& pr
     for (int r = 0; r < rows; ++r) progress.EndRow();
     return outcome;
   }
-  std::vector<Extended> column_shares(columns);
-  for (int c = 0; c < columns; ++c) column_shares[c] = ColumnShare(g, s.grid.xs.corners[c]);
   BandCrew crew(s, columns);
-  SampleFailure first_hole;
+  Tally tally{&outcome, {}};
+  const bool finished_by_workers = s.mesh.CellTextCapacity() > 0;
   for (int r = 0; r < rows; ++r) {
-    const Extended row_share = RowShare(g, s.grid.zs.corners[r]);
-    for (auto& band : crew.bands()) {
-      const BandRow* row = band->Await(r);
-      if (row == nullptr) return outcome;  // cannot happen: a band stops only at a failure
-      if (row->error) std::rethrow_exception(row->error);
-      const int width = band->last() - band->first();
-      const int stop = row->stop_at >= 0 ? row->stop_at : width;
-      auto hole = row->holes.begin();
-      for (int c = 0; c < stop; ++c) {
-        if (hole != row->holes.end() && *hole == c) {
-          s.mesh.SkipCell(out, Cell(*row, c, band->first() + c, r));
-          ++hole;
-          if (outcome.left_out++ == 0) first_hole = row->failure;
-        } else {
-          s.mesh.WriteCell(out, Cell(*row, c, band->first() + c, r));
-          ++outcome.cells;
-        }
-        out.CheckOutput();
-        progress.ShowFigure(ProgressFigure(row_share, column_shares[band->first() + c]),
-                            outcome.cells + outcome.left_out);
-      }
-      if (row->stop_at >= 0) {
-        outcome.failure = row->failure;
-        return outcome;
-      }
-      outcome.heights.Include(row->low.heights);
-      outcome.heights.Include(row->high.heights);
-      outcome.heights.Include(row->centres.heights);
-      band->Release();
+    if (!finished_by_workers) {
+      if (!WriteRowByCells(s, crew, r, out, progress, &tally)) return outcome;
+      progress.EndRow();
+    } else if (!WriteFinishedRow(crew, r, out, progress, &tally)) {
+      return outcome;
     }
-    progress.EndRow();
   }
+  if (finished_by_workers) progress.EndRow();
   // Nothing left to draw: the run ends as it would without holes.
-  if (outcome.cells == 0 && outcome.left_out > 0) outcome.failure = first_hole;
+  if (outcome.cells == 0 && outcome.left_out > 0) outcome.failure = tally.first_hole;
   return outcome;
 }
 

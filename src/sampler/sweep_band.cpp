@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "sampler/progress_figure.h"
+
 namespace hillcast {
 namespace {
 
@@ -24,14 +26,17 @@ SampleFailure CellFailure(const BandRow& row, int c) {
 // How many rows a band may run ahead of the writer. The slack absorbs the
 // moments a worker waits for a core; the bytes in flight stay about the same
 // whatever the grid, so memory stays flat.
-constexpr std::size_t kBytesInFlight = 768 * 1024;
-constexpr int kMinRingDepth = 2, kMaxRingDepth = 16;
+constexpr std::size_t kBytesInFlight = 4 << 20;
+constexpr int kMinRingDepth = 2, kMaxRingDepth = 64;
 constexpr int kWorkerNice = 5;  // below the writer thread
 constexpr auto kNap = std::chrono::microseconds(50);  // a worker's wait for room
 
-int RingDepth(int columns, std::size_t point_bytes) {
-  // Three runs of points a row.
-  const std::size_t row_bytes = 3 * static_cast<std::size_t>(columns) * point_bytes;
+int RingDepth(int columns, const MeshWriter& mesh) {
+  // Three runs of points a row and, put together by the workers, the cells'
+  // records: about four records of three points each.
+  const std::size_t point = mesh.TypicalPointBytes();
+  const std::size_t cell = mesh.CellTextCapacity() > 0 ? 12 * point + 100 : 0;
+  const std::size_t row_bytes = static_cast<std::size_t>(columns) * (3 * point + cell);
   const std::size_t depth = kBytesInFlight / std::max<std::size_t>(row_bytes, 1);
   return static_cast<int>(std::clamp<std::size_t>(depth, kMinRingDepth, kMaxRingDepth));
 }
@@ -42,6 +47,17 @@ unsigned ThreadCount(unsigned requested) {
 }
 
 }  // namespace
+
+Band::Band(const SweepSetup& s, int first, int last, int depth)
+    : s_(s), first_(first), last_(last), ring_(depth) {
+  for (int c = first; c < last; ++c) {
+    column_shares_.push_back(ColumnShare(s.grid.frame, s.grid.xs.corners[c]));
+  }
+  const std::size_t room = s.mesh.CellTextCapacity() * static_cast<std::size_t>(last - first);
+  if (room == 0) return;
+  // Untouched until written: only the text itself takes memory.
+  for (BandRow& row : ring_) row.cells.reset(new char[room]);
+}
 
 void Band::Run() {
   // The writer is the sweep's critical path: let it win a busy core.
@@ -118,6 +134,7 @@ void Band::Produce() {
       }
       row.holes.push_back(c);
     }
+    FinishCells(row, r, row.stop_at >= 0 ? row.stop_at : width);
     std::lock_guard lock(mutex_);
     ++produced_;
     if (writer_waiting_) cv_.notify_all();
@@ -128,13 +145,28 @@ void Band::Produce() {
   cv_.notify_all();
 }
 
+void Band::FinishCells(BandRow& row, int r, int cells) {
+  const Extended row_share = RowShare(s_.grid.frame, s_.grid.zs.corners[r]);
+  row.figures.resize(static_cast<std::size_t>(cells));
+  for (int c = 0; c < cells; ++c) row.figures[c] = ProgressFigure(row_share, column_shares_[c]);
+  row.cells_size = 0;
+  if (!row.cells) return;
+  auto hole = row.holes.begin();  // left out: no text
+  for (int c = 0; c < cells; ++c) {
+    if (hole != row.holes.end() && *hole == c) {
+      ++hole;
+      continue;
+    }
+    row.cells_size += s_.mesh.PutCellText(row.Cell(c, first_ + c, r), row.cells.get() + row.cells_size);
+  }
+}
 
 BandCrew::BandCrew(const SweepSetup& s, int columns) {
   const int count = static_cast<int>(std::min<unsigned>(ThreadCount(s.threads), columns));
   for (int b = 0; b < count; ++b) {
     const int first = static_cast<int>(static_cast<long>(columns) * b / count);
     const int last = static_cast<int>(static_cast<long>(columns) * (b + 1) / count);
-    bands_.push_back(std::make_unique<Band>(s, first, last, RingDepth(columns, s.mesh.TypicalPointBytes())));
+    bands_.push_back(std::make_unique<Band>(s, first, last, RingDepth(columns, s.mesh)));
   }
   for (auto& band : bands_) threads_.emplace_back([b = band.get()] { b->Run(); });
 }

@@ -3,9 +3,11 @@
 // neighbouring cells is computed once; the writer takes the rows in order.
 #pragma once
 #include <condition_variable>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,13 +24,26 @@ struct BandRow {
   std::vector<int> holes;  // instead, with holes: every such cell, in order
   SampleFailure failure;   // of the stop, or of the first hole
   std::exception_ptr error;
+  std::vector<int> figures;  // the progress figure after each cell before stop_at
+  // The records of the cells before stop_at but the holes, when the format
+  // lets the workers put them together (room for every cell at its capacity).
+  std::unique_ptr<char[]> cells;
+  std::size_t cells_size = 0;
+
+  std::string_view CellText() const noexcept { return {cells.get(), cells_size}; }
+  // The five point texts of cell c (band-relative), in the grid at (column, row).
+  CellPoints Cell(int c, int column, int r) const noexcept {
+    return CellPoints{{low.Text(c), low.Text(c + 1), high.Text(c), high.Text(c + 1),
+                       centres.Text(c)},
+                      column,
+                      r};
+  }
 };
 
 // A band of columns, sampled row by row on its own thread.
 class Band {
  public:
-  Band(const SweepSetup& s, int first, int last, int depth)
-      : s_(s), first_(first), last_(last), ring_(depth) {}
+  Band(const SweepSetup& s, int first, int last, int depth);
 
   void Run();  // on the band's own thread
   // Waits for row r; nullptr when the band stopped before producing it.
@@ -41,9 +56,12 @@ class Band {
 
  private:
   void Produce();
+  // The cells' figures and, when the format allows, their records.
+  void FinishCells(BandRow& row, int r, int cells);
 
   const SweepSetup& s_;
   const int first_, last_;
+  std::vector<Extended> column_shares_;  // of the band's columns, for the figures
   int Depth() const noexcept { return static_cast<int>(ring_.size()); }
 
   std::vector<BandRow> ring_;
