@@ -11,8 +11,9 @@ namespace hillcast {
 std::unique_ptr<MeshWriter> MakeMeshWriter(const Job& job) {
   const JobOptions& o = job.options();
   if (o.format == MeshFormat::kMesh2) {
+    const MeshGrid grid{job.grid().xs.cells(), job.grid().zs.cells()};
     return std::make_unique<Mesh2Mesh>(job.params().Formula, job.params().SceneName, o.decimals,
-                                       o.normals);
+                                       o.normals, grid);
   }
   return std::make_unique<UnionMesh>(job.params().Formula, job.params().SceneName, o.decimals,
                                      o.normals);

@@ -1,11 +1,28 @@
 #include "output/mesh2_mesh.h"
 
+#include <string_view>
+
 #include "output/mesh2_file.h"
 
 namespace hillcast {
 
+namespace {
+
+// A point's text: its vertex line, its normal line, then (a centre's) the
+// face lines of its cell.
+struct PointLines {
+  std::string_view vertex, normal, faces;
+};
+PointLines Split(std::string_view text) {
+  const std::size_t vertex_end = text.find('\n') + 1;
+  const std::size_t normal_end = text.find('\n', vertex_end) + 1;
+  return {text.substr(0, vertex_end), text.substr(vertex_end, normal_end - vertex_end),
+          text.substr(normal_end)};
+}
+
+}  // namespace
+
 void Mesh2Mesh::WriteHeader(OutputChannel& out, const MeshGrid& grid) {
-  grid_ = grid;
   // A grid without cells brings no point.
   vertices_ = grid.cells() == 0 ? 0 : Mesh2VertexCount(grid.columns, grid.rows);
   WriteMesh2Head(out, formula_, scene_name_, vertices_);
@@ -13,11 +30,16 @@ void Mesh2Mesh::WriteHeader(OutputChannel& out, const MeshGrid& grid) {
   face_spill_ = std::make_unique<SpillFile>("the faces");
 }
 
-void Mesh2Mesh::AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole,
-                                std::string* text) const {
+void Mesh2Mesh::AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
+                                PointPlace place, std::string* text) const {
   char entry[kMesh2EntryCapacity];
   text->append(entry, FormatMesh2Vertex(vertex, decimals_, entry));
   text->append(entry, FormatMesh2Normal(normal, decimals_, normals_, entry));
+  if (role != PointRole::kCentre) return;
+  char faces[kMesh2CellCapacity];
+  text->append(faces, FormatMesh2Cell(static_cast<std::uint64_t>(grid_.columns),
+                                      static_cast<std::uint64_t>(place.row),
+                                      static_cast<std::uint64_t>(place.column), faces));
 }
 
 void Mesh2Mesh::WriteNewPoints(OutputChannel& out, const CellPoints& cell) {
@@ -32,18 +54,15 @@ void Mesh2Mesh::WriteNewPoints(OutputChannel& out, const CellPoints& cell) {
       normal_spill_->Append({entry, FormatMesh2NormalPlaceholder(decimals_, entry)});
       continue;
     }
-    const std::size_t vertex_end = text.find('\n') + 1;  // the vertex's line end
-    out.WriteBytes(text.data(), vertex_end);
-    normal_spill_->Append(text.substr(vertex_end));
+    const PointLines lines = Split(text);
+    out.WriteBytes(lines.vertex.data(), lines.vertex.size());
+    normal_spill_->Append(lines.normal);
   }
 }
 
 void Mesh2Mesh::WriteCell(OutputChannel& out, const CellPoints& cell) {
   WriteNewPoints(out, cell);
-  char faces[kMesh2CellCapacity];
-  face_spill_->Append({faces, FormatMesh2Cell(static_cast<std::uint64_t>(grid_.columns),
-                                              static_cast<std::uint64_t>(cell.row),
-                                              static_cast<std::uint64_t>(cell.column), faces)});
+  face_spill_->Append(Split(cell.text[CellPoints::kCentre]).faces);
   faces_ += 4;
 }
 
@@ -58,9 +77,10 @@ std::uint64_t Mesh2Mesh::MinimumBytes(const MeshGrid& grid) const {
                            static_cast<std::uint64_t>(grid.rows), decimals_);
 }
 
-// Two entries of three numbers of a few digits before the point.
+// Two entries of three numbers of a few digits before the point, and for
+// every other point (the centres) four faces of three indices.
 std::size_t Mesh2Mesh::TypicalPointBytes() const {
-  return 2 * (10 + 3 * (static_cast<std::size_t>(decimals_) + 4));
+  return 2 * (10 + 3 * (static_cast<std::size_t>(decimals_) + 4)) + 2 * 30;
 }
 
 }  // namespace hillcast

@@ -13,16 +13,19 @@ namespace hillcast {
 
 class Mesh2Mesh final : public MeshWriter {
  public:
-  Mesh2Mesh(std::string formula, std::string scene_name, int decimals, NormalLength normals)
+  Mesh2Mesh(std::string formula, std::string scene_name, int decimals, NormalLength normals,
+            MeshGrid grid)
       : formula_(std::move(formula)),
         scene_name_(std::move(scene_name)),
         decimals_(decimals),
-        normals_(normals) {}
+        normals_(normals),
+        grid_(grid) {}
 
   void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
-  // The vertex's entry line followed by the normal's.
+  // The vertex's entry line followed by the normal's; a centre's text goes
+  // on with its cell's four face lines, formatted here on the workers.
   void AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
-                       std::string* text) const override;
+                       PointPlace place, std::string* text) const override;
   void WriteCell(OutputChannel& out, const CellPoints& cell) override;
   void SkipCell(OutputChannel& out, const CellPoints& cell) override;
   void WriteClosing(OutputChannel& out) override;

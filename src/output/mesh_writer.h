@@ -20,6 +20,12 @@ namespace hillcast {
 // A sample is a corner of the cells around it or the centre of one cell.
 enum class PointRole { kCorner, kCentre };
 
+// Where a sample lies in the grid: a corner at column 0..columns on the row
+// edge 0..rows, or the centre of the cell (column, row).
+struct PointPlace {
+  int column = 0, row = 0;
+};
+
 // Behind every point text of a row at least this many bytes may be read
 // (never used): a format may copy texts in whole chunks of this size.
 inline constexpr std::size_t kPointTextSlack = 16;
@@ -51,7 +57,7 @@ class MeshWriter {
   // Appends the text of the sample at `vertex` with its normal. Called on
   // several threads at once: must not change the writer.
   virtual void AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
-                               std::string* text) const = 0;
+                               PointPlace place, std::string* text) const = 0;
   // The cell's records; the caller checks the channel afterwards.
   virtual void WriteCell(OutputChannel& out, const CellPoints& cell) = 0;
   // A cell left out (--holes) because one of its points has no value: that

@@ -34,9 +34,11 @@ int OpenNameless() {
 
 }  // namespace
 
-SpillFile::SpillFile(std::string what) : what_(std::move(what)), buffer_(kSpillBuffer) {}
+SpillFile::SpillFile(std::string what)
+    : what_(std::move(what)), buffer_(kSpillBuffer), spare_(kSpillBuffer) {}
 
 SpillFile::~SpillFile() {
+  background_.reset();  // waits for a write under way
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -51,13 +53,23 @@ void SpillFile::Open() {
   if (fd_ < 0) Fail("cannot create", errno, 0);
 }
 
+void SpillFile::FinishPending() {
+  if (pending_ == 0) return;
+  const BackgroundWriter::Result r = background_->Wait();
+  if (r.error != 0) Fail("cannot write", r.error, written_ + r.done);
+  written_ += pending_;
+  pending_ = 0;
+}
+
 void SpillFile::Flush() {
   if (used_ == 0) return;
   if (fd_ < 0) Open();
-  const BackgroundWriter::Result r = WriteFully(fd_, buffer_.data(), used_);
-  if (r.error != 0) Fail("cannot write", r.error, written_ + r.done);
-  written_ += used_;
+  if (!background_) background_ = std::make_unique<BackgroundWriter>();
+  FinishPending();
+  std::swap(buffer_, spare_);
+  pending_ = used_;
   used_ = 0;
+  background_->Start(fd_, spare_.data(), pending_);
 }
 
 char* SpillFile::Reserve(std::size_t size) {
@@ -77,11 +89,12 @@ void SpillFile::Append(std::string_view text) {
 }
 
 void SpillFile::CopyTo(OutputChannel& out) {
-  if (written_ == 0) {  // everything is still in the buffer
+  if (written_ == 0 && pending_ == 0) {  // everything is still in the buffer
     out.WriteBytes(buffer_.data(), used_);
     return;
   }
   Flush();
+  FinishPending();
   std::vector<char> chunk(kCopyChunk);
   for (std::uint64_t offset = 0; offset < written_;) {
     const ssize_t n = ::pread(fd_, chunk.data(), chunk.size(), static_cast<off_t>(offset));

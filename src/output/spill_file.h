@@ -4,10 +4,12 @@
 // ever left behind: the file has no name, or loses it as soon as it exists.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "output/background_writer.h"
 #include "output/output_channel.h"
 
 namespace hillcast {
@@ -26,20 +28,23 @@ class SpillFile {
   char* Reserve(std::size_t size);
   void Commit(std::size_t size) noexcept { used_ += size; }
 
-  std::uint64_t size() const noexcept { return written_ + used_; }
+  std::uint64_t size() const noexcept { return written_ + pending_ + used_; }
   // Copies everything appended, in order, to the end of out's open file.
   void CopyTo(OutputChannel& out);
 
  private:
   void Open();
+  // Hands the buffer to the background writer and goes on in the other one.
   void Flush();
+  void FinishPending();
   [[noreturn]] void Fail(const char* action, int err, std::uint64_t location);
 
   std::string what_;
   int fd_ = -1;
-  std::vector<char> buffer_;
-  std::size_t used_ = 0;
-  std::uint64_t written_ = 0;
+  std::vector<char> buffer_, spare_;  // spare_: the one being written
+  std::size_t used_ = 0, pending_ = 0;
+  std::uint64_t written_ = 0;  // bytes the system has taken
+  std::unique_ptr<BackgroundWriter> background_;
 };
 
 }  // namespace hillcast

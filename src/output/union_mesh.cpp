@@ -54,7 +54,7 @@ void UnionMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
 }
 
 void UnionMesh::AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
-                                std::string* text) const {
+                                PointPlace, std::string* text) const {
   char point[kPointTextCapacity];
   text->append(point, FormatPointText(vertex, normal, decimals_, point, normals_));
   *text += role == PointRole::kCorner ? kCornerJoin : kRecordTail;

@@ -30,7 +30,7 @@ class UnionMesh final : public MeshWriter {
   // a corner always comes first or second (kCornerJoin), the centre last
   // (kRecordTail).
   void AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
-                       std::string* text) const override;
+                       PointPlace place, std::string* text) const override;
   void WriteCell(OutputChannel& out, const CellPoints& cell) override;
   std::size_t CellTextCapacity() const override;
   std::size_t PutCellText(const CellPoints& cell, char* out) const override;

@@ -3,7 +3,7 @@
 namespace hillcast {
 
 void SamplePoints(const SweepSetup& s, const Extended* xs, int count, Extended z,
-                  PointRole role, PointRow* row) {
+                  PointRole role, PointPlace first, PointRow* row) {
   row->text.clear();
   row->ends.clear();
   row->failures.clear();
@@ -19,7 +19,7 @@ void SamplePoints(const SweepSetup& s, const Extended* xs, int count, Extended z
                                                            vertex.x, vertex.z, &normal)) {
       row->failures.push_back({i, false, n});
     } else {
-      s.mesh.AppendPointText(vertex, normal, role, &row->text);
+      s.mesh.AppendPointText(vertex, normal, role, {first.column + i, first.row}, &row->text);
       row->heights.Include(vertex.y);
     }
     row->ends.push_back(static_cast<std::uint32_t>(row->text.size()));

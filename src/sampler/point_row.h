@@ -39,7 +39,9 @@ struct PointRow {
 // Samples the points (xs[0], z) .. (xs[count - 1], z) with their normals,
 // each written by the mesh format as a sample of the given role; the text
 // is followed by kPointTextSlack padding bytes.
+// The points are those of columns first_column on, on the given row (the
+// row edge of corners, the row of cells of centres).
 void SamplePoints(const SweepSetup& setup, const Extended* xs, int count, Extended z,
-                  PointRole role, PointRow* row);
+                  PointRole role, PointPlace first, PointRow* row);
 
 }  // namespace hillcast

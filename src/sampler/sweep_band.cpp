@@ -113,12 +113,15 @@ void Band::Produce() {
     // The corners at this CellZ are the previous row's high corners; that
     // slot stays intact until the ring comes round to it again.
     if (r == 0) {
-      SamplePoints(s_, corner_x, width + 1, zs.corners[0], PointRole::kCorner, &row.low);
+      SamplePoints(s_, corner_x, width + 1, zs.corners[0], PointRole::kCorner, {first_, 0},
+                   &row.low);
     } else {
       row.low = ring_[(r - 1) % Depth()].high;
     }
-    SamplePoints(s_, corner_x, width + 1, zs.corners[r + 1], PointRole::kCorner, &row.high);
-    SamplePoints(s_, centre_x, width, zs.centres[r], PointRole::kCentre, &row.centres);
+    SamplePoints(s_, corner_x, width + 1, zs.corners[r + 1], PointRole::kCorner, {first_, r + 1},
+                 &row.high);
+    SamplePoints(s_, centre_x, width, zs.centres[r], PointRole::kCentre, {first_, r},
+                 &row.centres);
     row.stop_at = -1;
     row.holes.clear();
     row.failure = {};

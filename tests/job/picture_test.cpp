@@ -294,6 +294,28 @@ TEST(Holes, LeaveOutTheCellsWithoutValueAndDrawADome) {
       << none.output;
 }
 
+// The bands of columns meet in the vertex order and the face indices of the
+// mesh2, and in the place holders of the holes: the bytes stay those of one
+// thread.
+TEST(Mesh2, FilesDoNotDependOnTheThreadCount) {
+  TempDir dir;
+  for (const char* threads : {"1", "3", "7"}) {
+    ASSERT_EQ(RunBatch("sqrt(1-(x*x+z*z))", "-1", "-1", "1", "1", "23", "17",
+                       std::string("t") + threads,
+                       std::string("--pretty --holes --quiet --threads ") + threads).status, 0);
+  }
+  for (const char* threads : {"3", "7"}) {
+    for (const char* ext : {".inc", ".pov"}) {
+      std::string one = ReadFile(std::string("t1") + ext);
+      std::string more = ReadFile(std::string("t") + threads + ext);
+      for (std::size_t p; (p = more.find(std::string("t") + threads)) != std::string::npos;) {
+        more.replace(p, 2, "t1");
+      }
+      EXPECT_EQ(one, more) << threads << " threads, " << ext;
+    }
+  }
+}
+
 TEST(Render, WritesThePictureOrSaysWhyNot) {
   TempDir dir;
   const std::string fields = "--formula x*z --x1 -1 --z1 -1 --x2 1 --z2 1 --xsteps 8 --zsteps 8 "
