@@ -23,7 +23,7 @@ std::span<const BatchOption> BatchOptions() {
       {"normals", "MODE", "computed (the default: as sampled) or unit (each normal scaled to "
                           "length 1, same direction)", false},
       {"format", "FORMAT", "the surface in NAME.inc: union (the default: smooth triangles) or "
-                           "mesh2 (each point once; a third of the bytes, parsed faster)", false},
+                           "mesh2 (each point once; under a third of the bytes, parsed faster)", false},
       {"scene", "SCENE", "fixed (the default: the camera and light of the form) or fit (camera, "
                          "lights and colours fitted to the surface)", false},
       {"holes", "", "leave out the cells that touch a point without value instead of stopping",
