@@ -68,12 +68,14 @@ struct Binade {
   bool rising;
   u64 D;
   u64 exit;
+  u64 run_width;  // of every run, less at most one
 
   explicit Binade(Extended magnitude) noexcept : rising(magnitude > 1.0L) {
     const u64 B = static_cast<u64>(ldexpl(magnitude, rising ? 39 : 40));
     D = rising ? B - kHalfSpan : kSpan - B;
     const u64 stay = CeilDiv(u128{1} << 79, B);  // the least m with m B >= 2^79
     exit = rising ? stay : kSpan - stay + 1;
+    run_width = (rising ? kHalfSpan : kSpan) / D;
   }
   u64 Step(u64 u) const noexcept {
     return rising ? static_cast<u64>((u128{u} * D + (u64{1} << 38) + (1 << 14)) >> 39)
@@ -86,6 +88,7 @@ struct Binade {
     return kSpan + 1 - CeilDiv((u128{2 * s - 1} << 39) + (1 << 15) + 1, D);
   }
   u64 NextStep(u64 s) const noexcept { return rising ? s + 1 : s - 1; }
+
 };
 
 // The widths of consecutive runs: the run ends are ceilings of an arithmetic
@@ -158,6 +161,7 @@ u64 CrossRuns(const Binade& b, u64 s_prev, u64 start, u64 phi, u64* remaining) n
     if (start + width > b.exit) break;
     u64 q, r;
     division.Divide(extra, &q, &r);
+    if (q == 0) break;  // runs shorter than a step: plain steps are cheaper
     const bool short_of_r = phi < r;
     const bool at_step = phi - r == s;  // falling: phi may equal the step
     const u64 n = q + (short_of_r ? 1 : 0) - (at_step ? 1 : 0);
@@ -180,11 +184,12 @@ u64 WalkBinade(const Binade& b, u64 u, u64* remaining) noexcept {
       *remaining = 0;
       break;
     }
-    const u64 run_end = b.RunEnd(s);
-    if (run_end - u < 2 * s) {  // runs of a step or two: step plainly
-      for (; *remaining > 0 && u < b.exit && b.Step(u) > 0; --*remaining) u += b.Step(u);
+    if (b.run_width < 2 * s) {  // runs of a step or two: step plainly
+      u += s;
+      --*remaining;
       continue;
     }
+    const u64 run_end = b.RunEnd(s);
     const u64 end = std::min(run_end, b.exit);
     const u64 n = std::min((end - u + s - 1) / s, *remaining);
     u += n * s;
