@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "console/glyphs.h"
+#include "console/key_codes.h"
 
 namespace hillcast {
 namespace {
@@ -61,6 +63,9 @@ void SetKeyboardMode() {
   }
   def_prog_mode();
   keypad(stdscr, TRUE);
+  for (const std::string_view sequence : KeypadSequences()) {
+    define_key(std::string(sequence).c_str(), 0);  // left to KeyFromCodes
+  }
   wtimeout(stdscr, kInputTimeoutMs);
   set_escdelay(kEscapeDelayMs);
   typeahead(-1);
@@ -168,14 +173,17 @@ void CloseCurses(CursesState* state, CursorPosition cursor) {
 void PaintScreen(CursesState& state, const TextScreen& screen) {
   FollowTerminalSize(state);
   cchar_t cell{};
-  for (int row = 1; row <= kScreenRows; ++row) {
+  // A terminal of 24 rows shows rows 1 to 24; the 25th is only ever reached
+  // by line ends that scroll the screen.
+  const int rows = std::min(kScreenRows, LINES);
+  for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       SetCell(state, screen.At(column, row), &cell);
       mvwadd_wch(stdscr, row - 1, column - 1, &cell);
     }
   }
   const CursorPosition cursor = screen.Cursor();
-  wmove(stdscr, cursor.row - 1, cursor.column - 1);
+  wmove(stdscr, std::min(cursor.row, rows) - 1, cursor.column - 1);
   wrefresh(stdscr);
 }
 

@@ -15,8 +15,10 @@ void RunEndSequence(Console& console) {
   console.Write("Ready! Press any key to exit.");
   console.Present();
   console.Tone(500, 200);
-  while (!console.KeyWaiting()) {
-    console.CheckBreak();
+  for (;;) {
+    const bool key_waiting = console.KeyWaiting();
+    console.CheckBreak();  // a Ctrl+C that came with the key ends with 255
+    if (key_waiting) break;
     console.Wait(kWaitStepMs);
   }
   console.SetForeground(kLightGrey);

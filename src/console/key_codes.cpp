@@ -36,7 +36,35 @@ Key SkipControlSequence(const std::function<int()>& next, std::optional<int>& un
   return kIgnoredKey;  // cut short by a pause
 }
 
+// After "Escape O": a key of the numeric keypad in application mode, by its
+// final byte ("Escape O q" is 1), possibly after parameter bytes; any other
+// final byte (F1 to F4, a cursor key) is an ignored key.
+Key SkipOrKeypadKey(const std::function<int()>& next, std::optional<int>& unread) {
+  int code = next();
+  while (code >= '0' && code <= ';') code = next();  // modifiers some terminals add
+  if (code == kNoCode) return kIgnoredKey;
+  if (code >= 'p' && code <= 'y') return Key{KeyKind::kChar, static_cast<char>('0' + code - 'p')};
+  switch (code) {
+    case 'n': return Key{KeyKind::kChar, '.'};
+    case 'k': return Key{KeyKind::kChar, '+'};
+    case 'm': return Key{KeyKind::kChar, '-'};
+    case 'j': return Key{KeyKind::kChar, '*'};
+    case 'o': return Key{KeyKind::kChar, '/'};
+    case 'M': return Key{KeyKind::kEnter};
+    default: break;
+  }
+  if (!IsFinalByte(code)) unread = code;
+  return kIgnoredKey;
+}
+
 }  // namespace
+
+const std::array<std::string_view, 16>& KeypadSequences() {
+  static const std::array<std::string_view, 16> sequences = {
+      "\033Op", "\033Oq", "\033Or", "\033Os", "\033Ot", "\033Ou", "\033Ov", "\033Ow",
+      "\033Ox", "\033Oy", "\033On", "\033Ok", "\033Om", "\033Oj", "\033Oo", "\033OM"};
+  return sequences;
+}
 
 Key KeyFromCode(int code) {
   switch (code) {
@@ -59,7 +87,7 @@ Key KeyFromCodes(int first, const std::function<int()>& next, std::optional<int>
   while (code == kEscapeCode) code = next();  // Escapes in a row count as one
   if (code == kNoCode) return Key{KeyKind::kEraseLine};
   if (code == '[') return SkipControlSequence(next, unread);
-  if (code == 'O') return SkipFinalByte(next, unread);  // a keypad or function key
+  if (code == 'O') return SkipOrKeypadKey(next, unread);  // a keypad or function key
   if (code >= KEY_MIN) return kIgnoredKey;  // a key curses knows, with Alt
   unread = code;
   return Key{KeyKind::kEraseLine};

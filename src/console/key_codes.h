@@ -1,7 +1,9 @@
 // What the terminal's key codes mean to the line input.
 #pragma once
+#include <array>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -23,6 +25,15 @@ Key KeyFromCode(int code);
 // taken whole and ignored, so that none of it reaches the text. An Escape in
 // front of any other key is the Escape key, and that code is put into
 // `unread` to be read again as a key of its own.
+//
+// The numeric keypad in application mode sends "Escape O" and one byte: its
+// digits, ".", "+", "-", "*", "/" and Enter are taken as the main keys are.
 Key KeyFromCodes(int first, const std::function<int()>& next, std::optional<int>& unread);
+
+// The keypad's application-mode sequences for those keys. Terminal
+// descriptions disagree on which key each one stands for (vt100 calls
+// "Escape O q" its upper left key, xterm its lower left), so curses is told
+// to leave them to KeyFromCodes.
+const std::array<std::string_view, 16>& KeypadSequences();
 
 }  // namespace hillcast

@@ -8,9 +8,9 @@
 namespace hillcast {
 
 std::optional<std::string> CheckTerminalSize(TerminalSize size) {
-  if (size.columns >= kScreenColumns && size.rows >= kScreenRows) return std::nullopt;
+  if (size.columns >= kScreenColumns && size.rows >= kTerminalRows) return std::nullopt;
   return "HILLCAST needs a terminal of at least " + std::to_string(kScreenColumns) + " x " +
-         std::to_string(kScreenRows) + " characters; this one has " +
+         std::to_string(kTerminalRows) + " characters; this one has " +
          std::to_string(size.columns) + " x " + std::to_string(size.rows) + ".";
 }
 

@@ -1,9 +1,13 @@
-// Whether the terminal can hold the tool's 80 x 25 screen.
+// Whether the terminal can show the tool's 80 x 25 screen: 80 x 24, the
+// usual window, shows its rows 1 to 24, all that the form and the progress
+// use; row 25 only ever comes into view by scrolling.
 #pragma once
 #include <optional>
 #include <string>
 
 namespace hillcast {
+
+inline constexpr int kTerminalRows = 24;
 
 struct TerminalSize {
   int columns = 0;

@@ -30,7 +30,7 @@ StepField ReadStepField(std::string_view text) {
   field.value = Low16(*typed);
   if (field.value < 1) {
     field.verdict = FieldVerdict::kRefused;
-    field.message = "The number of cells must be at least 1";
+    field.message = "The cell count must be at least 1";
     if (field.value != *typed) {
       field.message += " (" + std::to_string(*typed) + " keeps its low 16 bits: " +
                        std::to_string(field.value) + ")";

@@ -11,7 +11,7 @@ std::optional<std::string> PlanAxis(Extended low, Extended high, Extended step, 
   Extended position = low;
   while (position < high - half) {
     if (static_cast<long>(axis->centres.size()) >= max_cells) {
-      return "the grid cannot be swept: the positions advance by less than one step";
+      return "the grid cannot be swept: the positions advance by less than a step";
     }
     Extended centre, next;
     if (!RoundToReal6(position + half, &centre) || !RoundToReal6(position + step, &next)) {

@@ -65,7 +65,10 @@ const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"cursor keys with Ctrl, Shift, Alt", Bytes("a\x1b[1;5A\x1b[1;2D\x1b[1;3C\x1b[1;6Hb"), "ab"},
       {"function keys with modifiers", Bytes("a\x1b[15;2~\x1b[24;5~\x1b[3;5~b"), "ab"},
-      {"keypad and function keys in SS3 form", Bytes("a\x1bOP\x1bOQ\x1bOxb"), "ab"},
+      {"function and cursor keys in SS3 form", Bytes("a\x1bOP\x1bOQ\x1bOA\x1bO5Db"), "ab"},
+      {"the keypad in application mode", Bytes("\x1bOq\x1bOn\x1bOu\x1bOk\x1bOj\x1bOm\x1bOo\x1bOp\x1bOy"),
+       "1.5+*-/09"},
+      {"the keypad's Enter", Bytes("ab\x1bOMcd"), "ab"},
       {"Linux console function key", Bytes("a\x1b[[Ab"), "ab"},
       {"bracketed paste markers", Bytes("\x1b[200~x+z\x1b[201~"), "x+z"},
       {"focus reports", Bytes("a\x1b[I\x1b[Ob"), "ab"},

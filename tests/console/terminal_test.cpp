@@ -175,6 +175,68 @@ TEST(Terminal, ALocaleWithADecimalCommaChangesNothing) {
   }
 }
 
+// 80 x 24 shows rows 1 to 24 of the screen, and scrolls as the screen does:
+// with x1 = x2 the ten rows of the sweep walk the cursor down and scroll it.
+TEST(Terminal, EightyByTwentyFourShowsTheFirst24RowsAndScrollsWithThem) {
+  TmuxPane full(PaneOptions{80, 25, "C.UTF-8", "tmux-256color"});
+  TmuxPane usual(PaneOptions{80, 24, "C.UTF-8", "tmux-256color"});
+  for (const TmuxPane* pane : {&full, &usual}) {
+    StartTool(*pane);
+    TypeLines(*pane, {"x*z", "1", "0", "1", "1", "4", "10", "rows"});
+    ASSERT_TRUE(pane->WaitForText("Ready!")) << pane->Screen();
+  }
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(usual.Row(row), full.Row(row)) << row;
+  // Scrolled up by 4 rows; "100" still goes to row 22.
+  EXPECT_EQ(full.Text(5, 18, 9), "DONE    %") << full.Screen();
+  EXPECT_EQ(full.Text(10, 22, 3), "100") << full.Screen();
+  usual.Type("q");
+  EXPECT_EQ(usual.WaitForExitCode(), 0) << usual.Screen();
+}
+
+// The numeric keypad types as the main keys do, whether the terminal's
+// description names its keys (xterm), lacks them (tmux, screen) or has no
+// keypad mode at all (linux, where an application-mode sequence that comes
+// anyway is still read).
+TEST(Terminal, TheNumericKeypadTypesLikeTheMainKeys) {
+  for (const char* term : {"tmux-256color", "xterm-256color", "screen", "vt100", "linux"}) {
+    SCOPED_TRACE(term);
+    TmuxPane pane(PaneOptions{80, 25, "C.UTF-8", term});
+    StartTool(pane);
+    pane.Press("KP1 KP. KP5 KP+ KP2 KP* KP3 KP- KP4 KP/ KP6 KP7 KP8 KP9 KP0");
+    pane.Type("\033Oq\033Ol");  // application-mode 1, then the keypad comma (not taken)
+    ASSERT_TRUE(pane.WaitFor([&] { return pane.Text(11, 10, 17) == "1.5+2*3-4/678901 "; }))
+        << pane.Screen();
+    pane.Press("KPEnter");
+    EXPECT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(11, 12); }))
+        << pane.Screen();
+    pane.Press("C-c");
+    EXPECT_EQ(pane.WaitForExitCode(), 255);
+  }
+}
+
+// Ctrl+C and a key right behind it, in one burst: the key is neither echoed
+// nor used, nor left for the shell.
+TEST(Terminal, AKeyInTheSameBurstAsCtrlCIsDropped) {
+  TmuxPane pane;
+  StartTool(pane);
+  pane.Type("2*x");
+  ASSERT_TRUE(pane.WaitFor([&] { return pane.Text(11, 10, 3) == "2*x"; }));
+  pane.Press("C-c z");
+  EXPECT_EQ(pane.WaitForExitCode(), 255);
+  EXPECT_EQ(pane.Text(11, 10, 6), "2*x^C ");
+  ASSERT_TRUE(pane.WaitForText("SAVED=42"));
+  EXPECT_EQ(pane.Row(13).substr(0, 3), "$  ") << pane.Screen();
+  // At the final wait, the key does not end the tool as a key would.
+  pane.Line("clear");
+  StartTool(pane);
+  TypeLines(pane, {"x", "0", "0", "1", "1", "1", "1", "burst"});
+  ASSERT_TRUE(pane.WaitForText("Ready!")) << pane.Screen();
+  pane.Press("C-c q");
+  EXPECT_EQ(pane.WaitForExitCode(), 255) << pane.Screen();
+  ASSERT_TRUE(pane.WaitForText("SAVED=42"));
+  EXPECT_EQ(pane.Screen().find("$ q"), std::string::npos) << pane.Screen();
+}
+
 struct EdgeCase {
   const char* name;
   PaneOptions options;
@@ -285,7 +347,7 @@ const EdgeCase kEdgeCases[] = {
        EXPECT_NE(code, 0);
        EXPECT_NE(code, -1);
        const std::string screen = pane.Screen();
-       EXPECT_NE(screen.find("80 x 25"), std::string::npos) << screen;
+       EXPECT_NE(screen.find("80 x 24"), std::string::npos) << screen;
        EXPECT_NE(screen.find("60 x 20"), std::string::npos) << screen;
        EXPECT_EQ(screen.find("HILLCAST 2.1"), std::string::npos) << screen;
      }},
