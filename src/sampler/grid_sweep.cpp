@@ -58,9 +58,10 @@ bool WriteFinishedRow(BandCrew& crew, int r, OutputChannel& out, ProgressSink& p
     texts.push_back(row->CellText());
     if (row->stop_at >= 0) break;
   }
-  if (r > 0) progress.EndRow();
+  // The row's texts go out first: a long write is a wait too.
   out.WriteParts(texts);
   out.CheckOutput();
+  if (r > 0) progress.EndRow();
   for (const BandRow* row : rows) {
     auto hole = row->holes.begin();
     for (std::size_t c = 0; c < row->figures.size(); ++c) {
