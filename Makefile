@@ -1,11 +1,12 @@
 # make        builds the release build in build/
 # make run    installs what is missing, builds, starts the interactive tool
 # make test   installs what is missing, builds, runs every test
+# make test-clang  the same with clang++, in build-clang/
 # make bench  builds and runs the benchmarks (bench/results.md)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build deps run test bench sanitize package fuzz clean
+.PHONY: all build deps run test test-clang bench sanitize package fuzz clean
 
 all: build
 
@@ -24,6 +25,11 @@ run: deps build
 test: deps build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
+test-clang: deps
+	cmake --preset clang
+	cmake --build build-clang -j $(JOBS)
+	ctest --test-dir build-clang --output-on-failure -j $(JOBS)
+
 sanitize: deps
 	cmake --preset sanitize
 	cmake --build build-sanitize -j $(JOBS)
@@ -41,4 +47,4 @@ fuzz:
 	fuzz/run $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-debug build-sanitize
+	rm -rf build build-debug build-sanitize build-clang build-bench

@@ -6,7 +6,8 @@ set -eu
 
 # Build: compiler, CMake, GoogleTest, ncurses. Tests: tmux (terminal tests),
 # povray (renders our scenes), groff/man-db (man pages), dpkg-dev (package),
-# clang/libclang-rt-dev (the short fuzz run: libFuzzer with ASan + UBSan),
+# clang (the clang++ build of the suite, make test-clang), libclang-rt-dev (the
+# short fuzz run: libFuzzer with ASan + UBSan),
 # locales (the sources localedef builds the decimal-comma test locales from).
 PACKAGES="g++ cmake make libgtest-dev libncurses-dev tmux povray povray-includes groff-base man-db dpkg-dev file clang libclang-rt-dev locales"
 # Benchmarks: Google Benchmark, muparser (the evaluator's peer), python3 (bench/run),

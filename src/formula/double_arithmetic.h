@@ -110,7 +110,9 @@ inline bool IsExactSum(double l, double r, double q) noexcept {
 // Only an inexact tie (about one in 8192 of inexact sums) needs the error.
 inline EvalFailure Add(double l, double r, double* out) noexcept {
   const double q = l + r;
-  if (IsTie(q) & !IsExactSum(l, r, q)) [[unlikely]] return RoundTie(q, SumError(l, r, q), out);
+  // Both tests are computed, joined without a branch.
+  const unsigned inexact_tie = unsigned{IsTie(q)} & unsigned{!IsExactSum(l, r, q)};
+  if (inexact_tie != 0) [[unlikely]] return RoundTie(q, SumError(l, r, q), out);
   return RoundHalfUp(q, out);
 }
 inline EvalFailure Subtract(double l, double r, double* out) noexcept { return Add(l, -r, out); }
