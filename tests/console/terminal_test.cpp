@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -347,8 +348,16 @@ const EdgeCase kEdgeCases[] = {
        EXPECT_NE(code, 0);
        EXPECT_NE(code, -1);
        const std::string screen = pane.Screen();
-       EXPECT_NE(screen.find("80 x 24"), std::string::npos) << screen;
-       EXPECT_NE(screen.find("60 x 20"), std::string::npos) << screen;
+       // The message docs/interactive.md quotes, wrapped at the pane's 60 columns.
+       const std::string doc = FileText(std::string(HILLCAST_SOURCE_DIR) + "/docs/interactive.md");
+       const std::size_t quoted = doc.find("\"HILLCAST needs");
+       ASSERT_NE(quoted, std::string::npos);
+       std::string message = doc.substr(quoted + 1, doc.find('"', quoted + 1) - quoted - 1);
+       std::replace(message.begin(), message.end(), '\n', ' ');
+       for (std::size_t at; (at = message.find("  ")) != std::string::npos;) message.erase(at, 1);
+       std::string joined = screen;
+       joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
+       EXPECT_NE(joined.find(message), std::string::npos) << message << "\n" << screen;
        EXPECT_EQ(screen.find("HILLCAST 2.1"), std::string::npos) << screen;
      }},
     {"FramesAreAsciiWithoutUtf8", {80, 25, "C", "tmux-256color"}, [](const TmuxPane& pane) {
