@@ -111,7 +111,7 @@ void BM_Ours_Compile(benchmark::State& state) {
   const Case& c = CaseOf(state);
   for (auto _ : state) {
     hillcast::CompiledFormula formula = hillcast::CompileFormula(c.ours);
-    benchmark::DoNotOptimize(formula.Program.data());
+    benchmark::DoNotOptimize(formula.schedule().data());
   }
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(c.label);

@@ -40,11 +40,26 @@
 
 namespace {
 
-using hillcast::CompiledFormula;
 using hillcast::EvalFailure;
 using hillcast::Extended;
 using hillcast::RoundToReal6;
 using hillcast_fuzz::Escaped;
+
+// The compiled formula with what the compiler recorded on the way, under the
+// names the checks below read.
+struct Compiled : hillcast::CompileTrace {
+  hillcast::CompiledFormula formula;
+  EvalFailure LiteralFailure = EvalFailure::kNone;
+  std::vector<double> Constants;
+};
+
+Compiled Compile(std::string_view text) {
+  Compiled c;
+  c.formula = hillcast::CompileFormula(text, &c);
+  c.LiteralFailure = c.formula.literal_failure();
+  c.Constants = c.formula.constants();
+  return c;
+}
 
 constexpr std::size_t kMaxFormula = 255;
 constexpr int kMaxLiterals = 23;
@@ -231,7 +246,7 @@ Extended ConstantValue(const Constant& c) {
 
 // Runs the compiled program with the reference operations. Returns false,
 // evaluating nothing more, when the point's slow powers exceed the budget.
-bool PriceAndEvaluateProgram(const CompiledFormula& f, Extended x, Extended y, Extended z, EvalFailure* failure,
+bool PriceAndEvaluateProgram(const Compiled& f, Extended x, Extended y, Extended z, EvalFailure* failure,
                              Extended* out) {
   std::uint64_t budget = kSlowPowerBudget;
   g_power_budget = &budget;
@@ -263,7 +278,7 @@ bool PriceAndEvaluateProgram(const CompiledFormula& f, Extended x, Extended y, E
 
 // ------------------------------------ TreeCodes, evaluated level by level
 
-EvalFailure EvaluateTreeArray(const CompiledFormula& f, Extended x, Extended y, Extended z, Extended* out) {
+EvalFailure EvaluateTreeArray(const Compiled& f, Extended x, Extended y, Extended z, Extended* out) {
   if (f.LiteralFailure != EvalFailure::kNone) return f.LiteralFailure;
   const std::vector<std::uint8_t>& codes = f.TreeCodes;
   static std::vector<Extended> values;  // up to 2^16 - 1 slots: kept between calls
@@ -523,7 +538,7 @@ std::string Where(std::string_view formula, const Point& p) {
   return "formula " + Escaped(formula) + " at (" + Show(p.x) + ", " + Show(p.y) + ", " + Show(p.z) + ")";
 }
 
-void CheckProgramShape(std::string_view formula, const CompiledFormula& f) {
+void CheckProgramShape(std::string_view formula, const Compiled& f) {
   const std::string in = "formula " + Escaped(formula);
   FUZZ_CHECK(!f.Constants.empty() && ConstantValue(f.Constants[0]) == 0.0L, in + ": Constants[0] must be 0");
   const std::size_t registers = hillcast::kFirstConstantRegister + f.Constants.size() + f.Program.size();
@@ -555,19 +570,19 @@ void CheckProgramShape(std::string_view formula, const CompiledFormula& f) {
   }
 }
 
-void CheckEvaluation(std::string_view formula, const CompiledFormula& f, const std::vector<Node>* tree) {
+void CheckEvaluation(std::string_view formula, const Compiled& f, const std::vector<Node>* tree) {
   for (const Point& p : kPoints) {
     EvalFailure program_failure;
     Extended program_value = 0.0L;
     if (!PriceAndEvaluateProgram(f, p.x, p.y, p.z, &program_failure, &program_value)) continue;
     Extended got = -1234.5L;
-    const EvalFailure failure = hillcast::EvaluateFormula(f, p.x, p.y, p.z, &got);
+    const EvalFailure failure = hillcast::EvaluateFormula(f.formula, p.x, p.y, p.z, &got);
     FUZZ_CHECK(failure == program_failure && (failure != EvalFailure::kNone || SameValue(got, program_value)),
                Where(formula, p) + ": EvaluateFormula gives " + Show(failure) + " / " + Show(got) +
                    ", its program run with the reference operations gives " + Show(program_failure) + " / " +
                    Show(program_value));
     Extended again = -1234.5L;
-    FUZZ_CHECK(hillcast::EvaluateFormula(f, p.x, p.y, p.z, &again) == failure && SameValue(got, again),
+    FUZZ_CHECK(hillcast::EvaluateFormula(f.formula, p.x, p.y, p.z, &again) == failure && SameValue(got, again),
                Where(formula, p) + ": two evaluations differ");
     if (failure == EvalFailure::kNone) {
       Extended stored;
@@ -593,7 +608,7 @@ void CheckEvaluation(std::string_view formula, const CompiledFormula& f, const s
   }
 }
 
-void CheckAgainstTree(std::string_view formula, const CompiledFormula& f, const std::vector<Token>& tokens,
+void CheckAgainstTree(std::string_view formula, const Compiled& f, const std::vector<Token>& tokens,
                       const std::vector<Node>& tree) {
   const std::string in = "accepted formula " + Escaped(formula);
   FUZZ_CHECK(!f.ParenthesesUnbalanced && !f.LiteralUnconverted && f.LiteralFailure == EvalFailure::kNone,
@@ -648,7 +663,7 @@ void CheckFormulaText(std::string_view formula) {
                "formula " + Escaped(formula) + ": problem \"" + problem->message + "\" at column " +
                    std::to_string(problem->column));
   }
-  const CompiledFormula compiled = hillcast::CompileFormula(formula);
+  const Compiled compiled = Compile(formula);
   CheckProgramShape(formula, compiled);
 
   const std::optional<std::vector<Token>> tokens = Tokenize(formula);

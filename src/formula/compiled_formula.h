@@ -10,10 +10,12 @@
 namespace hillcast {
 
 class CompiledFormula;
+struct CompileTrace;
 
 // Compiles any text (up to 255 bytes; longer text is cut) and refuses
-// nothing: a text outside the syntax still yields some tree, safely.
-CompiledFormula CompileFormula(std::string_view formula);
+// nothing: a text outside the syntax still yields some tree, safely. With a
+// trace, also records there what the compiler's passes leave on the way.
+CompiledFormula CompileFormula(std::string_view formula, CompileTrace* trace = nullptr);
 
 // The operations of the evaluator's program, one per inner node.
 enum class OpCode : std::uint8_t { kAdd, kSubtract, kMultiply, kDivide, kPower,
@@ -43,35 +45,48 @@ inline constexpr int kFirstConstantRegister = 3;
 inline constexpr int kMaxRegisters = kFirstConstantRegister + 1 + 509;
 inline constexpr unsigned kMaxProductsPower = 16;
 
-class CompiledFormula {
- public:
-  CompiledFormula() = default;
-
-  // As the compiler leaves them.
+// What the passes of the compiler leave on the way, for the tests and the
+// fuzz targets to hold against the documented algorithm; the run reads none
+// of it.
+struct CompileTrace {
   std::uint8_t LiteralCount = 0;
-  std::vector<Extended> ConstantPool;   // Real6 values
+  std::vector<Extended> ConstantPool;   // Real6 values, one per literal
+  bool LiteralUnconverted = false;      // a literal with two or more "."
+  bool ParenthesesUnbalanced = false;   // the counts of "(" and ")" differ
   int NodeCount = 0;                    // nodes the text should split into (CountNodes)
   int TreeDepth = 0;                    // levels of the tree
   // The complete binary tree in heap order, "@" where no node stands; kept
   // only while TreeDepth <= 16 (it would need 2^TreeDepth - 1 bytes).
   std::vector<std::uint8_t> TreeCodes;
-
-  // Notes of the compile, read by nobody in the run.
-  bool ParenthesesUnbalanced = false;   // the counts of "(" and ")" differ
-  bool LiteralUnconverted = false;      // a literal with two or more "."
-  // kResultTooLarge when a literal has no Real6 form: then no point has a value.
-  EvalFailure LiteralFailure = EvalFailure::kNone;
-
   // The tree as a program over the nodes that exist, in the evaluation order
-  // of the tree array: deepest level first, left to right within a level.
-  // Constants[i] is register kFirstConstantRegister + i; Constants[0] is 0.
-  std::vector<double> Constants;  // Real6 values, which a double holds exactly
-  std::vector<Instruction> Program;  // one instruction per computed node
+  // of the tree array (deepest level first, left to right within a level),
+  // before repeated operations are dropped; one instruction per computed node.
+  std::vector<Instruction> Program;
   std::uint16_t ResultRegister = kFirstConstantRegister;
-  // What EvaluateFormula runs: Program without repeated operations (a later
-  // one reads the earlier result), with its result register.
-  std::vector<Instruction> Schedule;
-  std::uint16_t ScheduleResult = kFirstConstantRegister;
+};
+
+// The evaluator's contract: what EvaluateFormula runs, read-only.
+class CompiledFormula {
+ public:
+  CompiledFormula() = default;  // the formula "0"
+
+  // kResultTooLarge when a literal has no Real6 form: then no point has a value.
+  EvalFailure literal_failure() const noexcept { return literal_failure_; }
+  // constants()[i] is register kFirstConstantRegister + i; constants()[0] is 0.
+  // Real6 values, which a double holds exactly.
+  const std::vector<double>& constants() const noexcept { return constants_; }
+  // The program without repeated operations (a later one reads the earlier
+  // result), and the register of its result.
+  const std::vector<Instruction>& schedule() const noexcept { return schedule_; }
+  std::uint16_t result_register() const noexcept { return result_; }
+
+ private:
+  friend CompiledFormula CompileFormula(std::string_view formula, CompileTrace* trace);
+
+  EvalFailure literal_failure_ = EvalFailure::kNone;
+  std::vector<double> constants_{0.0};
+  std::vector<Instruction> schedule_;
+  std::uint16_t result_ = kFirstConstantRegister;
 };
 
 // The value of the formula at (x, y, z), each a Real6 value (other values are

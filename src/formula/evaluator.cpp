@@ -37,13 +37,14 @@ EvalFailure ApplyExtended(OpCode op, double left, double right, double* out) noe
 
 EvalFailure EvaluateFormula(const CompiledFormula& formula, Extended x, Extended y, Extended z,
                             Extended* result) noexcept {
-  if (formula.LiteralFailure != EvalFailure::kNone) return formula.LiteralFailure;
+  if (formula.literal_failure() != EvalFailure::kNone) return formula.literal_failure();
   double reg[kMaxRegisters];
   reg[kRegisterX] = static_cast<double>(x);
   reg[kRegisterY] = static_cast<double>(y);
   reg[kRegisterZ] = static_cast<double>(z);
-  std::copy(formula.Constants.begin(), formula.Constants.end(), reg + kFirstConstantRegister);
-  for (const Instruction& in : formula.Schedule) {
+  const std::vector<double>& constants = formula.constants();
+  std::copy(constants.begin(), constants.end(), reg + kFirstConstantRegister);
+  for (const Instruction& in : formula.schedule()) {
     const double l = reg[in.left];
     double* out = &reg[in.target];
     EvalFailure failure;
@@ -62,7 +63,7 @@ EvalFailure EvaluateFormula(const CompiledFormula& formula, Extended x, Extended
     }
     if (failure != EvalFailure::kNone) return failure;
   }
-  *result = reg[formula.ScheduleResult];
+  *result = reg[formula.result_register()];
   return EvalFailure::kNone;
 }
 

@@ -91,9 +91,10 @@ void SpecializeProduct(const std::vector<double>& constants, Instruction* in) {
 
 }  // namespace
 
-void BuildProgram(const std::vector<FormulaNode>& list, CompiledFormula* formula) {
-  const int depth = formula->TreeDepth;
-  std::vector<double>& constants = formula->Constants;
+FormulaProgram BuildProgram(const std::vector<FormulaNode>& list, int depth,
+                            const std::vector<Extended>& pool) {
+  FormulaProgram built;
+  std::vector<double>& constants = built.Constants;
   constants.assign(1, 0.0);  // register of "@", of missing children, of no tree
 
   // Registers of the leaves.
@@ -104,7 +105,7 @@ void BuildProgram(const std::vector<FormulaNode>& list, CompiledFormula* formula
     if (code == 'x') reg[i] = kRegisterX;
     else if (code == 'y') reg[i] = kRegisterY;
     else if (code == 'z') reg[i] = kRegisterZ;
-    else reg[i] = ConstantRegister(LeafValue(code, formula->ConstantPool), &constants);
+    else reg[i] = ConstantRegister(LeafValue(code, pool), &constants);
   }
 
   // The computed nodes, deepest level first; within a level the list already
@@ -114,7 +115,6 @@ void BuildProgram(const std::vector<FormulaNode>& list, CompiledFormula* formula
   std::stable_sort(order.begin(), order.end(),
                    [&](int a, int b) { return list[a].level > list[b].level; });
   auto next = static_cast<std::uint16_t>(kFirstConstantRegister + constants.size());
-  formula->Program.clear();
   for (const int i : order) {
     if (!IsComputed(list[i], depth)) continue;
     const FormulaNode& node = list[i];
@@ -125,21 +125,21 @@ void BuildProgram(const std::vector<FormulaNode>& list, CompiledFormula* formula
     if (in.op == OpCode::kPower) SpecializePower(constants, &in);
     if (in.op == OpCode::kMultiply) SpecializeProduct(constants, &in);
     reg[i] = next++;
-    formula->Program.push_back(in);
+    built.Program.push_back(in);
   }
-  formula->ResultRegister = list.empty() ? std::uint16_t{kFirstConstantRegister} : reg[0];
-  BuildSchedule(formula);
+  built.ResultRegister = list.empty() ? std::uint16_t{kFirstConstantRegister} : reg[0];
+  return built;
 }
 
 // Program without its repetitions: an operation on the same operands as an
 // earlier one gives its value, and would have failed there first (identical
 // subtrees become identical instructions once their operands are renamed).
-void BuildSchedule(CompiledFormula* formula) {
+FormulaSchedule BuildSchedule(const std::vector<Instruction>& program, std::uint16_t result) {
   std::vector<std::uint16_t> same(kMaxRegisters);
   std::iota(same.begin(), same.end(), std::uint16_t{0});
-  std::vector<Instruction>& schedule = formula->Schedule;
-  schedule.clear();
-  for (Instruction in : formula->Program) {
+  FormulaSchedule built;
+  std::vector<Instruction>& schedule = built.Schedule;
+  for (Instruction in : program) {
     in.left = same[in.left];
     if (in.op != OpCode::kPowerByProducts) in.right = same[in.right];
     const auto earlier = std::find_if(schedule.begin(), schedule.end(), [&](const Instruction& done) {
@@ -151,7 +151,8 @@ void BuildSchedule(CompiledFormula* formula) {
     }
     schedule.push_back(in);
   }
-  formula->ScheduleResult = same[formula->ResultRegister];
+  built.Result = same[result];
+  return built;
 }
 
 }  // namespace hillcast

@@ -37,27 +37,37 @@ bool CountsOfParenthesesDiffer(const FormulaText& text) {
 
 }  // namespace
 
-CompiledFormula CompileFormula(std::string_view formula) {
-  CompiledFormula compiled;
+CompiledFormula CompileFormula(std::string_view formula, CompileTrace* trace) {
+  CompileTrace stages;
   // The alphabet tables are constants (InitAlphabet runs at build time).
   FormulaText text = MakeFormulaText(formula);
-  compiled.ParenthesesUnbalanced = CountsOfParenthesesDiffer(text);
+  stages.ParenthesesUnbalanced = CountsOfParenthesesDiffer(text);
 
-  compiled.LiteralCount = CountLiterals(text);
+  CompiledFormula compiled;
+  stages.LiteralCount = CountLiterals(text);
   LiteralValues literals = ConvertLiterals(text);
-  compiled.ConstantPool = std::move(literals.ConstantPool);
-  compiled.LiteralUnconverted = literals.Unconverted;
-  if (literals.TooLarge) compiled.LiteralFailure = EvalFailure::kResultTooLarge;
+  stages.ConstantPool = std::move(literals.ConstantPool);
+  stages.LiteralUnconverted = literals.Unconverted;
+  if (literals.TooLarge) compiled.literal_failure_ = EvalFailure::kResultTooLarge;
   text = ReplaceLiterals(text);
 
   text = ReplaceFunctionNames(text);
   text = RemoveBlanks(text);
 
-  compiled.NodeCount = CountNodes(text);
+  stages.NodeCount = CountNodes(text);
   const std::vector<FormulaNode> list = BuildNodeList(text);
-  compiled.TreeDepth = FindTreeDepth(list);
-  compiled.TreeCodes = FillTreeCodes(list, compiled.TreeDepth);
-  BuildProgram(list, &compiled);
+  stages.TreeDepth = FindTreeDepth(list);
+  FormulaProgram program = BuildProgram(list, stages.TreeDepth, stages.ConstantPool);
+  FormulaSchedule schedule = BuildSchedule(program.Program, program.ResultRegister);
+  compiled.constants_ = std::move(program.Constants);
+  compiled.schedule_ = std::move(schedule.Schedule);
+  compiled.result_ = schedule.Result;
+  if (trace != nullptr) {
+    stages.TreeCodes = FillTreeCodes(list, stages.TreeDepth);
+    stages.Program = std::move(program.Program);
+    stages.ResultRegister = program.ResultRegister;
+    *trace = std::move(stages);
+  }
   return compiled;
 }
 

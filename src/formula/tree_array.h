@@ -19,11 +19,22 @@ int FindTreeDepth(const std::vector<FormulaNode>& list);
 // 2^(level-1) - 1 + position - 1. Empty when depth exceeds kMaxTreeCodesDepth.
 std::vector<std::uint8_t> FillTreeCodes(const std::vector<FormulaNode>& list, int depth);
 
-// Fills Constants, Program and ResultRegister of *formula from the node list,
-// with TreeDepth and ConstantPool already set.
-void BuildProgram(const std::vector<FormulaNode>& list, CompiledFormula* formula);
+// The program of a node list of the given depth over the literals' values:
+// its constants (Constants[0] is 0), its instructions and the register of its
+// result.
+struct FormulaProgram {
+  std::vector<double> Constants;
+  std::vector<Instruction> Program;
+  std::uint16_t ResultRegister = kFirstConstantRegister;
+};
+FormulaProgram BuildProgram(const std::vector<FormulaNode>& list, int depth,
+                            const std::vector<Extended>& pool);
 
-// Fills Schedule and ScheduleResult from Program (BuildProgram calls it).
-void BuildSchedule(CompiledFormula* formula);
+// The program without its repetitions, and the register of its result there.
+struct FormulaSchedule {
+  std::vector<Instruction> Schedule;
+  std::uint16_t Result = kFirstConstantRegister;
+};
+FormulaSchedule BuildSchedule(const std::vector<Instruction>& program, std::uint16_t result);
 
 }  // namespace hillcast

@@ -12,32 +12,33 @@ namespace hillcast {
 namespace {
 
 void ExpectSound(const std::string& formula) {
-  const CompiledFormula f = CompileFormula(formula);
-  ASSERT_LE(f.TreeDepth, 256) << formula;
+  CompileTrace trace;
+  const CompiledFormula f = CompileFormula(formula, &trace);
+  ASSERT_LE(trace.TreeDepth, 256) << formula;
   // Every operand is x, y, z, a constant or an earlier result.
   std::vector<bool> ready(kMaxRegisters, false);
-  for (std::size_t r = 0; r < kFirstConstantRegister + f.Constants.size(); ++r) ready.at(r) = true;
-  std::size_t next = kFirstConstantRegister + f.Constants.size();
-  for (const Instruction& in : f.Program) {
+  for (std::size_t r = 0; r < kFirstConstantRegister + f.constants().size(); ++r) ready.at(r) = true;
+  std::size_t next = kFirstConstantRegister + f.constants().size();
+  for (const Instruction& in : trace.Program) {
     const bool right_is_register = in.op != OpCode::kPowerByProducts;
     ASSERT_TRUE(ready.at(in.left) && (!right_is_register || ready.at(in.right))) << formula;
     ASSERT_EQ(in.target, next++) << formula;
     ASSERT_LT(in.target, kMaxRegisters) << formula;
     ready[in.target] = true;
   }
-  ASSERT_TRUE(ready.at(f.ResultRegister)) << formula;
+  ASSERT_TRUE(ready.at(trace.ResultRegister)) << formula;
   // The schedule reads only registers it or the constants have set.
   std::vector<bool> set(kMaxRegisters, false);
-  for (std::size_t r = 0; r < kFirstConstantRegister + f.Constants.size(); ++r) set.at(r) = true;
-  for (const Instruction& in : f.Schedule) {
+  for (std::size_t r = 0; r < kFirstConstantRegister + f.constants().size(); ++r) set.at(r) = true;
+  for (const Instruction& in : f.schedule()) {
     const bool right_is_register = in.op != OpCode::kPowerByProducts;
     ASSERT_TRUE(set.at(in.left) && (!right_is_register || set.at(in.right))) << formula;
     set.at(in.target) = true;
   }
-  ASSERT_TRUE(set.at(f.ScheduleResult)) << formula;
-  ASSERT_LE(f.Schedule.size(), f.Program.size());
-  if (f.TreeDepth <= 16) {
-    ASSERT_EQ(f.TreeCodes.size(), (std::size_t{1} << f.TreeDepth) - 1) << formula;
+  ASSERT_TRUE(set.at(f.result_register())) << formula;
+  ASSERT_LE(f.schedule().size(), trace.Program.size());
+  if (trace.TreeDepth <= 16) {
+    ASSERT_EQ(trace.TreeCodes.size(), (std::size_t{1} << trace.TreeDepth) - 1) << formula;
   }
   Extended v = 0;
   (void)EvaluateFormula(f, 0.5L, 0, -1.5L, &v);
@@ -98,9 +99,10 @@ TEST(CompileSafety, MoreThan23LiteralsCompileAndEvaluate) {
   // formula means something else, but compiles and evaluates safely.
   std::string formula = "1";
   for (int i = 2; i <= 40; ++i) formula += "+" + std::to_string(i);
-  const CompiledFormula f = CompileFormula(formula);
-  EXPECT_EQ(f.LiteralCount, 40);
-  ASSERT_EQ(f.ConstantPool.size(), 40u);
+  CompileTrace trace;
+  const CompiledFormula f = CompileFormula(formula, &trace);
+  EXPECT_EQ(trace.LiteralCount, 40);
+  ASSERT_EQ(trace.ConstantPool.size(), 40u);
   Extended a = 0, b = 0;
   ASSERT_EQ(EvaluateFormula(f, 1, 2, 3, &a), EvaluateFormula(f, 1, 2, 3, &b));
   EXPECT_EQ(a, b);

@@ -13,6 +13,7 @@ namespace {
 
 using testing_support::Bytes;
 using testing_support::RewrittenText;
+using testing_support::TraceOf;
 
 TEST(Alphabet, ConstantsAreTheStoredBytes) {
   const Real6 pi = Real6::FromBytes({0x82, 0x21, 0xA2, 0xDA, 0x0F, 0x49});
@@ -72,11 +73,11 @@ TEST(LiteralPass, WorkedExamples) {
 
 TEST(LiteralPass, TooLargeLiteralLeavesNoValueAnywhere) {
   const CompiledFormula f = CompileFormula("x+1" + std::string(39, '0'));
-  EXPECT_EQ(f.LiteralFailure, EvalFailure::kResultTooLarge);
+  EXPECT_EQ(f.literal_failure(), EvalFailure::kResultTooLarge);
   Extended v = 7;
   EXPECT_EQ(EvaluateFormula(f, 1, 0, 1, &v), EvalFailure::kResultTooLarge);
   EXPECT_EQ(v, 7);
-  EXPECT_EQ(CompileFormula("x+1" + std::string(38, '0')).LiteralFailure, EvalFailure::kNone);
+  EXPECT_EQ(CompileFormula("x+1" + std::string(38, '0')).literal_failure(), EvalFailure::kNone);
 }
 
 // --- Function-name pass ---------------------------------------------------
@@ -271,14 +272,15 @@ TEST(TreeArray, WorkedExamples) {
         {509, 'x'}, {510, 'x'}}},
   };
   for (const TreeCase& c : cases) {
-    const CompiledFormula f = CompileFormula(c.formula);
-    EXPECT_EQ(f.LiteralCount, c.pool.size()) << c.formula;
-    EXPECT_EQ(f.ConstantPool, c.pool) << c.formula;
-    EXPECT_EQ(f.NodeCount, static_cast<int>(c.slots.size())) << c.formula;
-    EXPECT_EQ(f.TreeDepth, c.depth) << c.formula;
+    CompileTrace trace;
+    const CompiledFormula f = CompileFormula(c.formula, &trace);
+    EXPECT_EQ(trace.LiteralCount, c.pool.size()) << c.formula;
+    EXPECT_EQ(trace.ConstantPool, c.pool) << c.formula;
+    EXPECT_EQ(trace.NodeCount, static_cast<int>(c.slots.size())) << c.formula;
+    EXPECT_EQ(trace.TreeDepth, c.depth) << c.formula;
     std::vector<std::uint8_t> expected((std::size_t{1} << c.depth) - 1, '@');
     for (const auto& [slot, code] : c.slots) expected[slot] = static_cast<std::uint8_t>(code);
-    EXPECT_EQ(f.TreeCodes, expected) << c.formula;
+    EXPECT_EQ(trace.TreeCodes, expected) << c.formula;
   }
 }
 
@@ -286,23 +288,25 @@ TEST(TreeArray, SixteenLevelsFillAllSlots) {
   // "x^(x^(...))": one "^" per level, the right spine 2^15 positions wide.
   std::string formula = "x^x";
   for (int i = 0; i < 14; ++i) formula = "x^(" + formula + ")";
-  const CompiledFormula f = CompileFormula(formula);
-  ASSERT_EQ(f.TreeDepth, 16);
-  ASSERT_EQ(f.TreeCodes.size(), 65535u);
-  EXPECT_EQ(f.TreeCodes[65534], 'x');  // level 16, position 2^15
-  EXPECT_EQ(f.TreeCodes[65533], 'x');
-  EXPECT_EQ(std::count(f.TreeCodes.begin(), f.TreeCodes.end(), '@'), 65535 - 31);
+  CompileTrace trace;
+  const CompiledFormula f = CompileFormula(formula, &trace);
+  ASSERT_EQ(trace.TreeDepth, 16);
+  ASSERT_EQ(trace.TreeCodes.size(), 65535u);
+  EXPECT_EQ(trace.TreeCodes[65534], 'x');  // level 16, position 2^15
+  EXPECT_EQ(trace.TreeCodes[65533], 'x');
+  EXPECT_EQ(std::count(trace.TreeCodes.begin(), trace.TreeCodes.end(), '@'), 65535 - 31);
 
-  const CompiledFormula deeper = CompileFormula("x^(" + formula + ")");
-  EXPECT_EQ(deeper.TreeDepth, 17);
-  EXPECT_TRUE(deeper.TreeCodes.empty());
+  CompileTrace deeper_trace;
+  const CompiledFormula deeper = CompileFormula("x^(" + formula + ")", &deeper_trace);
+  EXPECT_EQ(deeper_trace.TreeDepth, 17);
+  EXPECT_TRUE(deeper_trace.TreeCodes.empty());
 }
 
 TEST(CompileFormula, NotesOfTheCompile) {
-  EXPECT_FALSE(CompileFormula(")x(").ParenthesesUnbalanced);  // only the counts
-  EXPECT_TRUE(CompileFormula("(x").ParenthesesUnbalanced);
-  EXPECT_TRUE(CompileFormula("1..2*x").LiteralUnconverted);
-  EXPECT_FALSE(CompileFormula(".*x").LiteralUnconverted);
+  EXPECT_FALSE(TraceOf(")x(").ParenthesesUnbalanced);  // only the counts
+  EXPECT_TRUE(TraceOf("(x").ParenthesesUnbalanced);
+  EXPECT_TRUE(TraceOf("1..2*x").LiteralUnconverted);
+  EXPECT_FALSE(TraceOf(".*x").LiteralUnconverted);
 }
 
 }  // namespace

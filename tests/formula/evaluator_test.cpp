@@ -34,9 +34,10 @@ Outcome Evaluate(const CompiledFormula& f, Extended x, Extended y, Extended z) {
   return o;
 }
 
-Outcome Reference(const CompiledFormula& f, Extended x, Extended y, Extended z) {
+Outcome Reference(const CompiledFormula& f, const CompileTrace& trace, Extended x, Extended y,
+                  Extended z) {
   Outcome o{EvalFailure::kNone, 0};
-  o.failure = EvaluateTreeCodes(f, x, y, z, &o.value);
+  o.failure = EvaluateTreeCodes(f, trace, x, y, z, &o.value);
   if (o.failure != EvalFailure::kNone) o.value = 0;
   return o;
 }
@@ -45,7 +46,8 @@ Outcome Value(Extended v) { return {EvalFailure::kNone, v}; }
 Outcome Failure(EvalFailure f) { return {f, 0}; }
 
 TEST(EvaluateFormula, WorkedExample) {
-  const CompiledFormula f = CompileFormula("2*sin(x)+z^2");
+  CompileTrace trace;
+  const CompiledFormula f = CompileFormula("2*sin(x)+z^2", &trace);
   Extended v = 0;
   ASSERT_EQ(EvaluateFormula(f, 1, 0, 3, &v), EvalFailure::kNone);
   EXPECT_NEAR(static_cast<double>(v), 10.682942, 1e-6);
@@ -96,9 +98,10 @@ TEST(EvaluateFormula, Rules) {
       {"1+sqrt(x", 4, 0, 0, Value(3)},
   };
   for (const Case& c : cases) {
-    const CompiledFormula f = CompileFormula(c.formula);
+    CompileTrace trace;
+    const CompiledFormula f = CompileFormula(c.formula, &trace);
     EXPECT_EQ(Evaluate(f, c.x, c.y, c.z), c.expected) << "\"" << c.formula << "\"";
-    EXPECT_EQ(Reference(f, c.x, c.y, c.z), c.expected) << "\"" << c.formula << "\"";
+    EXPECT_EQ(Reference(f, trace, c.x, c.y, c.z), c.expected) << "\"" << c.formula << "\"";
   }
 }
 
@@ -117,26 +120,29 @@ TEST(EvaluateFormula, FirstFailureInLevelOrder) {
       {"sqrt(-1)*(x+(x+0^(-1)))", EvalFailure::kNegativeExponentOfZero},
   };
   for (const Case& c : cases) {
-    const CompiledFormula f = CompileFormula(c.formula);
+    CompileTrace trace;
+    const CompiledFormula f = CompileFormula(c.formula, &trace);
     EXPECT_EQ(Evaluate(f, 1, 0, 1).failure, c.expected) << c.formula;
-    EXPECT_EQ(Reference(f, 1, 0, 1).failure, c.expected) << c.formula;
+    EXPECT_EQ(Reference(f, trace, 1, 0, 1).failure, c.expected) << c.formula;
   }
 }
 
 TEST(EvaluateFormula, PowersKeepTheirPlaceInTheOrder) {
   // z^2 overflows a level below ln(y): the level order meets it first.
-  const CompiledFormula f = CompileFormula("ln(y)+x*z^2");
+  CompileTrace trace;
+  const CompiledFormula f = CompileFormula("ln(y)+x*z^2", &trace);
   EXPECT_EQ(Evaluate(f, 1, 0, 1e20L).failure, EvalFailure::kResultTooLarge);
-  EXPECT_EQ(Reference(f, 1, 0, 1e20L).failure, EvalFailure::kResultTooLarge);
+  EXPECT_EQ(Reference(f, trace, 1, 0, 1e20L).failure, EvalFailure::kResultTooLarge);
   EXPECT_EQ(Evaluate(f, 2, 1, 3), Value(18));
   const CompiledFormula g = CompileFormula("1+x*z^2*3");
   EXPECT_EQ(Evaluate(g, 2, 0, 3), Value(55));
 }
 
 TEST(EvaluateFormula, RepeatedSubtreesAreComputedOnce) {
-  const CompiledFormula f = CompileFormula("x^2*z+x^2*z+ln(x^2*z)");
-  EXPECT_EQ(f.Program.size(), 9u);
-  EXPECT_EQ(f.Schedule.size(), 5u);  // x^2, x^2*z, ln, +, +
+  CompileTrace trace;
+  const CompiledFormula f = CompileFormula("x^2*z+x^2*z+ln(x^2*z)", &trace);
+  EXPECT_EQ(trace.Program.size(), 9u);
+  EXPECT_EQ(f.schedule().size(), 5u);  // x^2, x^2*z, ln, +, +
   EXPECT_EQ(Evaluate(f, 3, 0, 2), Value(R6(36 + R6(logl(18)))));
   EXPECT_EQ(Evaluate(f, 0, 0, 2).failure, EvalFailure::kLogarithmOfNonPositive);
 }
@@ -145,17 +151,19 @@ TEST(EvaluateFormula, DeepTrees) {
   // A sum of 63 terms has 63 levels: (x + (x + ... )) computed from the right.
   std::string sum = "x";
   for (int i = 1; i < 63; ++i) sum += "+x";
-  const CompiledFormula f = CompileFormula(sum);
-  EXPECT_EQ(f.TreeDepth, 63);
-  EXPECT_TRUE(f.TreeCodes.empty());
+  CompileTrace trace;
+  const CompiledFormula f = CompileFormula(sum, &trace);
+  EXPECT_EQ(trace.TreeDepth, 63);
+  EXPECT_TRUE(trace.TreeCodes.empty());
   const Extended x = R6(0.1L);
   Extended expected = x;
   for (int i = 1; i < 63; ++i) expected = R6(x + expected);
   EXPECT_EQ(Evaluate(f, x, 0, 0), Value(expected));
 
   // 255 minus signs: 255 levels, positions far beyond 64 bits.
-  const CompiledFormula minus = CompileFormula(std::string(255, '-'));
-  EXPECT_EQ(minus.TreeDepth, 255);
+  CompileTrace minus_trace;
+  const CompiledFormula minus = CompileFormula(std::string(255, '-'), &minus_trace);
+  EXPECT_EQ(minus_trace.TreeDepth, 255);
   EXPECT_EQ(Evaluate(minus, 1, 1, 1), Value(0));
 
   // 0 - (0 - (... - x)): the sign flips with every level.
@@ -209,11 +217,12 @@ TEST(EvaluateFormula, MatchesTreeArrayOnFormulasOfTheSyntax) {
   int compared = 0;
   for (int i = 0; i < 1500; ++i) {
     const std::string formula = maker.Make(1 + i % 12);
-    const CompiledFormula f = CompileFormula(formula);
-    if (f.TreeDepth > 14) continue;
+    CompileTrace trace;
+    const CompiledFormula f = CompileFormula(formula, &trace);
+    if (trace.TreeDepth > 14) continue;
     for (std::size_t a = 0; a < values.size(); ++a) {
       const Extended x = values[a], z = values[(a * 5 + 3) % values.size()];
-      ASSERT_EQ(Evaluate(f, x, 0, z), Reference(f, x, 0, z)) << formula;
+      ASSERT_EQ(Evaluate(f, x, 0, z), Reference(f, trace, x, 0, z)) << formula;
       ++compared;
     }
   }
@@ -232,10 +241,11 @@ TEST(EvaluateFormula, MatchesTreeArrayOnAnyBytes) {
   for (int i = 0; i < 6000; ++i) {
     std::string formula;
     for (int n = length(rng); n > 0; --n) formula += pieces[piece(rng)];
-    const CompiledFormula f = CompileFormula(formula);
-    if (f.TreeDepth > 14) continue;
+    CompileTrace trace;
+    const CompiledFormula f = CompileFormula(formula, &trace);
+    if (trace.TreeDepth > 14) continue;
     for (const Extended x : {0.0L, 1.0L, -2.0L, 0.3125L})
-      ASSERT_EQ(Evaluate(f, x, 0.5L, -x), Reference(f, x, 0.5L, -x)) << formula;
+      ASSERT_EQ(Evaluate(f, x, 0.5L, -x), Reference(f, trace, x, 0.5L, -x)) << formula;
   }
 }
 

@@ -80,10 +80,11 @@ std::string Disagreement(const Reference& reference, const CompiledFormula& comp
 
 // Empty when the compiler agrees with the reference on shape and values.
 std::string CompareWithReference(std::string_view formula, const Reference& reference) {
-  const CompiledFormula compiled = CompileFormula(formula);
+  CompileTrace compiled_trace;
+  const CompiledFormula compiled = CompileFormula(formula, &compiled_trace);
   std::ostringstream out;
-  if (compiled.NodeCount != reference.nodes() || compiled.TreeDepth != reference.depth()) {
-    out << "nodes/levels " << compiled.NodeCount << "/" << compiled.TreeDepth << ", reference "
+  if (compiled_trace.NodeCount != reference.nodes() || compiled_trace.TreeDepth != reference.depth()) {
+    out << "nodes/levels " << compiled_trace.NodeCount << "/" << compiled_trace.TreeDepth << ", reference "
         << reference.nodes() << "/" << reference.depth() << "; ";
   }
   for (const Point& p : Points()) {

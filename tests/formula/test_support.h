@@ -27,10 +27,19 @@ inline std::string Bytes(std::initializer_list<int> codes) {
   return s;
 }
 
-// LoadLeaves and ReduceTree over all 2^TreeDepth - 1 slots of TreeCodes.
-inline EvalFailure EvaluateTreeCodes(const CompiledFormula& f, Extended x, Extended y, Extended z,
-                                     Extended* result) {
-  if (f.LiteralFailure != EvalFailure::kNone) return f.LiteralFailure;
+// The compiler's trace of a formula.
+inline CompileTrace TraceOf(std::string_view formula) {
+  CompileTrace trace;
+  (void)CompileFormula(formula, &trace);
+  return trace;
+}
+
+// The level-by-level evaluation of the tree (the loading of the leaves and
+// the reduction of the tree, level by level) over all 2^TreeDepth - 1 slots
+// of the traced TreeCodes.
+inline EvalFailure EvaluateTreeCodes(const CompiledFormula& formula, const CompileTrace& f,
+                                     Extended x, Extended y, Extended z, Extended* result) {
+  if (formula.literal_failure() != EvalFailure::kNone) return formula.literal_failure();
   const std::vector<std::uint8_t>& codes = f.TreeCodes;
   std::vector<Extended> values(codes.size(), 0.0L);
   for (std::size_t k = 0; k < codes.size(); ++k) {
