@@ -11,16 +11,14 @@
 #include <vector>
 
 #include "app/batch_args.h"
-#include "job/job.h"
 #include "app/progress_bar.h"
 #include "app/render_runner.h"
-#include "output/runtime_error.h"
+#include "job/job.h"
+#include "job/run_end.h"
 
 using namespace hillcast;
 
 namespace {
-
-constexpr int kRefused = 2;
 
 // --render: POV-Ray turns the files in place into NAME.png.
 int Render(const BatchRequest& request, const JobSummary& job) {
@@ -34,7 +32,8 @@ int Render(const BatchRequest& request, const JobSummary& job) {
   }
   if (outcome.kind != RenderOutcome::kDone) {
     std::cerr << outcome.report_tail << "hillcast-batch: " << outcome.message << "\n";
-    return outcome.kind == RenderOutcome::kNotStarted ? kRenderNotStarted : kRenderFailed;
+    return outcome.kind == RenderOutcome::kNotStarted ? kStatusRenderNotStarted
+                                                      : kStatusRenderFailed;
   }
   if (!request.quiet) {
     const double seconds =
@@ -48,7 +47,14 @@ int Render(const BatchRequest& request, const JobSummary& job) {
 
 int Refuse(const std::string& message) {
   std::cerr << "hillcast-batch: " << message << "\n";
-  return kRefused;
+  return kStatusRefused;
+}
+
+// The plain words go to standard error, the report to standard output.
+int Tell(const RunEnd& end) {
+  if (!end.detail.empty()) std::cerr << "hillcast-batch: " << end.detail << "\n";
+  if (!end.report.empty()) std::cout << end.report << std::endl;
+  return end.status;
 }
 
 int Run(const BatchRequest& request) {
@@ -85,16 +91,10 @@ int Run(const BatchRequest& request) {
       std::printf("\n");
       std::fflush(stdout);
     }
-    return request.render ? Render(request, s) : 0;
-  } catch (const RunTimeError& e) {
+    return request.render ? Render(request, s) : kStatusDone;
+  } catch (...) {
     if (bar) bar->Clear();
-    std::cerr << "hillcast-batch: " << e.what() << "\n";
-    std::cout << e.Report() << std::endl;
-    return e.number();
-  } catch (const FormulaFailure& e) {
-    if (bar) bar->Clear();
-    std::cerr << "hillcast-batch: " << e.what() << "\n";
-    return e.exit_code();
+    return Tell(EndOfStoppedRun(FailureTold::kAsDetail));
   }
 }
 
@@ -109,17 +109,16 @@ int main(int argc, char** argv) {
   switch (parse.request->action) {
     case BatchRequest::kHelp:
       std::cout << BatchHelpText();
-      return 0;
+      return kStatusDone;
     case BatchRequest::kVersion:
       std::cout << "hillcast-batch " << HILLCAST_VERSION << "\n";
-      return 0;
+      return kStatusDone;
     case BatchRequest::kRun:
       break;
   }
   try {
     return Run(*parse.request);
-  } catch (const std::bad_alloc&) {
-    std::cout << "Runtime error 203 at 0000:0000." << std::endl;
-    return 203;
+  } catch (...) {
+    return Tell(EndOfStoppedRun(FailureTold::kAsDetail));
   }
 }

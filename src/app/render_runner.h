@@ -36,9 +36,4 @@ struct RenderOutcome {
 // Runs program (normally "povray") with the arguments and waits for it.
 RenderOutcome RenderPicture(const RenderRequest& request, const std::string& program = "povray");
 
-// The exit statuses of the batch tool when the files are written but the
-// picture is not.
-inline constexpr int kRenderNotStarted = 6;
-inline constexpr int kRenderFailed = 7;
-
 }  // namespace hillcast

@@ -10,12 +10,10 @@
 #include "console/curses_console.h"
 #include "console/session.h"
 #include "console/terminal_check.h"
+#include "job/run_end.h"
 
 namespace hillcast {
 namespace {
-
-constexpr int kCannotStart = 1;
-constexpr int kSignalExitBase = 128;
 
 int Finish(const SessionEnd& end) {
   if (!end.report.empty()) {
@@ -28,9 +26,9 @@ int Finish(const SessionEnd& end) {
     std::raise(end.signal_number);
     // Still here: the signal is blocked (a terminal that hung up while SIGHUP
     // could not reach the tool). End with the status a shell gives for it.
-    return kSignalExitBase + end.signal_number;
+    return kStatusSignalBase + end.signal_number;
   }
-  return end.exit_code;
+  return end.status;
 }
 
 }  // namespace
@@ -38,7 +36,7 @@ int Finish(const SessionEnd& end) {
 int RunInteractive() {
   if (const std::optional<std::string> problem = CheckTerminal()) {
     std::fprintf(stderr, "%s\n", problem->c_str());
-    return kCannotStart;
+    return kStatusCannotStart;
   }
   try {
     CursesConsole console;
@@ -46,13 +44,13 @@ int RunInteractive() {
     try {
       end = RunSession(console);
     } catch (const std::exception& error) {
-      end = SessionEnd{kCannotStart, {}, error.what(), 0};
+      end = SessionEnd{{kStatusCannotStart, {}, error.what()}, 0};
     }
     console.Close();
     return Finish(end);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "hillcast: %s\n", error.what());
-    return kCannotStart;
+    return kStatusCannotStart;
   }
 }
 

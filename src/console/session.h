@@ -4,13 +4,12 @@
 #include <string>
 
 #include "console/console.h"
+#include "job/run_end.h"
 
 namespace hillcast {
 
-struct SessionEnd {
-  int exit_code = 0;
-  std::string report;  // for standard output after the console is closed
-  std::string detail;  // for standard error
+// The report goes to standard output once the console is closed.
+struct SessionEnd : RunEnd {
   int signal_number = 0;  // a terminating signal to raise again at the end
 };
 

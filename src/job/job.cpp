@@ -6,6 +6,7 @@
 
 #include "job/failure_message.h"
 #include "job/output_formats.h"
+#include "job/run_end.h"
 #include "output/auto_decimals.h"
 #include "output/output_channel.h"
 #include "output/real_text.h"
@@ -13,17 +14,7 @@
 
 namespace hillcast {
 
-int FormulaFailure::exit_code() const noexcept {
-  switch (failure_) {
-    case EvalFailure::kDivisionByZero:
-    case EvalFailure::kNegativeExponentOfZero:
-      return 200;  // division by zero
-    case EvalFailure::kResultTooLarge:
-      return 205;  // floating-point overflow
-    default:
-      return 207;  // invalid floating-point operation
-  }
-}
+int FormulaFailure::exit_code() const noexcept { return FailureStatus(failure_); }
 
 namespace {
 

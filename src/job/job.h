@@ -79,7 +79,7 @@ class FormulaFailure : public std::runtime_error {
   EvalFailure failure() const noexcept { return failure_; }
   Extended x() const noexcept { return x_; }
   Extended z() const noexcept { return z_; }
-  // The documented exit status for this failure (200, 205 or 207).
+  // The documented exit status for this failure (FailureStatus).
   int exit_code() const noexcept;
 
  private:

@@ -44,7 +44,7 @@ constexpr const char* kFields = "x*z\r-1\r-1\r1\r1\r4\r4\rdemo\r";
 
 TEST_F(SessionTest, ARunWritesBothFilesAndSaysGoodbye) {
   const SessionEnd end = Run(std::string(kFields) + "q");
-  EXPECT_EQ(end.exit_code, 0);
+  EXPECT_EQ(end.status, 0);
   EXPECT_TRUE(end.report.empty());
   EXPECT_GT(fs::file_size(dir_ / "demo.pov"), 0u);
   EXPECT_GT(fs::file_size(dir_ / "demo.inc"), 0u);
@@ -56,7 +56,7 @@ TEST_F(SessionTest, CtrlCWhileAFieldIsReadWritesCaretCAndEndsWith255) {
   testing::TypeKeys(screen_, "2*x");
   screen_.BreakAfter(3);
   const SessionEnd end = RunSession(screen_);
-  EXPECT_EQ(end.exit_code, 255);
+  EXPECT_EQ(end.status, 255);
   EXPECT_EQ(end.signal_number, 0);
   EXPECT_EQ(screen_.Screen().TextAt(11, 10, 5), "2*x^C");
   EXPECT_EQ(screen_.Screen().Cursor(), (CursorPosition{1, 11}));
@@ -68,7 +68,7 @@ TEST_F(SessionTest, CtrlCDuringTheSweepAbandonsTheIncludeFile) {
   testing::TypeKeys(screen_, fields + "q");
   screen_.BreakAfter(static_cast<int>(fields.size()));  // right after the last Enter
   const SessionEnd end = RunSession(screen_);
-  EXPECT_EQ(end.exit_code, 255);
+  EXPECT_EQ(end.status, 255);
   EXPECT_EQ(screen_.keys_left(), 0u);  // the typed-ahead key is discarded
   EXPECT_NE(Row(kProgressRow).find("DONE    %"), std::string::npos);  // no figure was shown
   EXPECT_NE(Row(19).find("^C"), std::string::npos);
@@ -79,15 +79,15 @@ TEST_F(SessionTest, CtrlCDuringTheSweepAbandonsTheIncludeFile) {
 TEST_F(SessionTest, AnOutputFailureIsARunTimeError) {
   fs::create_directory(dir_ / "demo.pov");
   const SessionEnd end = Run(kFields);
-  EXPECT_NE(end.exit_code, 0);
+  EXPECT_NE(end.status, 0);
   EXPECT_EQ(end.report.rfind("Runtime error ", 0), 0u) << end.report;
-  EXPECT_EQ(std::stoi(end.report.substr(14, 3)), end.exit_code);
+  EXPECT_EQ(std::stoi(end.report.substr(14, 3)), end.status);
   EXPECT_FALSE(end.detail.empty());
 }
 
 TEST_F(SessionTest, AFormulaWithoutValueEndsWithItsMessageAndCode) {
   const SessionEnd end = Run("1/x\r-1\r-1\r1\r1\r2\r2\rdemo\r");
-  EXPECT_EQ(end.exit_code, 200);
+  EXPECT_EQ(end.status, 200);
   EXPECT_NE(end.report.find("division by zero"), std::string::npos) << end.report;
 }
 

@@ -1,0 +1,69 @@
+// The end of a stopped run as both programs tell it.
+#include "job/run_end.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
+
+#include "job/job.h"
+#include "output/runtime_error.h"
+
+namespace hillcast {
+namespace {
+
+RunEnd EndAfter(const std::function<void()>& stop, FailureTold where) {
+  try {
+    stop();
+  } catch (...) {
+    return EndOfStoppedRun(where);
+  }
+  ADD_FAILURE() << "nothing was thrown";
+  return {};
+}
+
+TEST(RunEnd, EachStopHasItsStatusReportAndWords) {
+  const auto disk_full = [] { throw RunTimeError(kDiskFull, 0x12345, "cannot write a.inc"); };
+  const auto no_value = [] {
+    throw FormulaFailure(EvalFailure::kDivisionByZero, 0, 0, "f(x,z) = 1/x has no value");
+  };
+  const auto no_memory = [] { throw std::bad_alloc(); };
+  struct Case {
+    const char* name;
+    std::function<void()> stop;
+    FailureTold where;
+    RunEnd end;
+  } cases[] = {
+      {"run-time error", disk_full, FailureTold::kAsDetail,
+       {101, "Runtime error 101 at 0001:2345.", "cannot write a.inc"}},
+      {"no value, batch", no_value, FailureTold::kAsDetail, {200, "", "f(x,z) = 1/x has no value"}},
+      {"no value, form", no_value, FailureTold::kAsReport, {200, "f(x,z) = 1/x has no value", ""}},
+      {"no memory", no_memory, FailureTold::kAsReport,
+       {203, "Runtime error 203 at 0000:0000.", "out of memory"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunEnd end = EndAfter(c.stop, c.where);
+    EXPECT_EQ(end.status, c.end.status);
+    EXPECT_EQ(end.report, c.end.report);
+    EXPECT_EQ(end.detail, c.end.detail);
+  }
+}
+
+TEST(RunEnd, AnyOtherExceptionGoesOn) {
+  EXPECT_THROW(EndAfter([] { throw std::logic_error("bug"); }, FailureTold::kAsDetail),
+               std::logic_error);
+}
+
+TEST(RunEnd, StatusOfEveryFailure) {
+  struct Case {
+    EvalFailure failure;
+    int status;
+  } cases[] = {{EvalFailure::kDivisionByZero, 200},     {EvalFailure::kNegativeExponentOfZero, 200},
+               {EvalFailure::kResultTooLarge, 205},     {EvalFailure::kSquareRootOfNegative, 207}};
+  for (const Case& c : cases) EXPECT_EQ(FailureStatus(c.failure), c.status);
+}
+
+}  // namespace
+}  // namespace hillcast
