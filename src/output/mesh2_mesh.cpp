@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "output/mesh2_file.h"
+#include "output/union_mesh.h"
 
 namespace hillcast {
 
@@ -23,8 +24,13 @@ PointLines Split(std::string_view text) {
 }  // namespace
 
 void Mesh2Mesh::WriteHeader(OutputChannel& out, const MeshGrid& grid) {
-  // A grid without cells brings no point.
-  vertices_ = grid.cells() == 0 ? 0 : Mesh2VertexCount(grid.columns, grid.rows);
+  if (grid.cells() == 0) {
+    // POV-Ray refuses a mesh2 without vertices: a grid without cells is the
+    // empty union, as in the union format.
+    UnionMesh(formula_, scene_name_, decimals_).WriteHeader(out, grid);
+    return;
+  }
+  vertices_ = Mesh2VertexCount(grid.columns, grid.rows);
   WriteMesh2Head(out, formula_, scene_name_, vertices_);
   normal_spill_ = std::make_unique<SpillFile>("the normals");
   face_spill_ = std::make_unique<SpillFile>("the faces");
@@ -69,6 +75,7 @@ void Mesh2Mesh::WriteCell(OutputChannel& out, const CellPoints& cell) {
 void Mesh2Mesh::SkipCell(OutputChannel& out, const CellPoints& cell) { WriteNewPoints(out, cell); }
 
 void Mesh2Mesh::WriteClosing(OutputChannel& out) {
+  if (!normal_spill_) return UnionMesh(formula_, scene_name_, decimals_).WriteClosing(out);
   WriteMesh2Tail(out, vertices_, *normal_spill_, faces_, *face_spill_);
 }
 

@@ -316,6 +316,17 @@ TEST(Mesh2, FilesDoNotDependOnTheThreadCount) {
   }
 }
 
+// POV-Ray refuses a mesh2 without vertices: no cells, the empty union.
+TEST(Mesh2, AGridWithoutCellsIsTheEmptyUnion) {
+  TempDir dir;
+  ASSERT_EQ(RunBatch("x+z", "-1", "1", "1", "1", "4", "4", "empty", "--format mesh2 --quiet").status,
+            0);
+  ASSERT_EQ(RunBatch("x+z", "-1", "1", "1", "1", "4", "4", "plain", "--quiet").status, 0);
+  std::string plain = ReadFile("plain.inc");
+  plain.replace(plain.find("plain="), 5, "empty");
+  EXPECT_EQ(ReadFile("empty.inc"), plain);
+}
+
 TEST(Render, WritesThePictureOrSaysWhyNot) {
   TempDir dir;
   const std::string fields = "--formula x*z --x1 -1 --z1 -1 --x2 1 --z2 1 --xsteps 8 --zsteps 8 "
