@@ -26,10 +26,6 @@ EvalFailure RaisePower(Extended base, Extended exponent, Extended* result) noexc
 // of 2^31 or more (or no number at all) gives n = -2^31, k = 2^31.
 std::uint32_t PowerCount(Extended exponent) noexcept;
 
-// The plain loop RaisePower stands for, step by step (reference for tests and
-// benchmarks; up to 2^31 products).
-EvalFailure RaisePowerByLoop(Extended base, Extended exponent, Extended* result) noexcept;
-
 namespace operations_detail {
 
 inline constexpr Extended kAngleLimit = 0x1p63L;

@@ -292,12 +292,4 @@ EvalFailure RaisePower(Extended base, Extended exponent, Extended* result) noexc
   return FinishPower(acc, exponent, result);
 }
 
-EvalFailure RaisePowerByLoop(Extended base, Extended exponent, Extended* result) noexcept {
-  const std::uint32_t k = PowerCount(exponent);
-  Extended acc = base;
-  for (std::uint32_t i = 1; i < k; ++i)
-    if (!RoundToReal6(acc * base, &acc)) return EvalFailure::kResultTooLarge;
-  return FinishPower(acc, exponent, result);
-}
-
 }  // namespace hillcast

@@ -29,9 +29,25 @@ Outcome Fast(Extended base, Extended exponent) {
   return o;
 }
 
+// The plain loop RaisePower stands for, step by step (up to 2^31 products):
+// acc = base, k - 1 products each rounded to Real6, then 1 / acc, 1 or acc by
+// the sign of the exponent.
 Outcome Loop(Extended base, Extended exponent) {
   Outcome o{EvalFailure::kNone, -999};
-  o.failure = RaisePowerByLoop(base, exponent, &o.value);
+  const std::uint32_t k = PowerCount(exponent);
+  Extended acc = base;
+  for (std::uint32_t i = 1; i < k; ++i) {
+    if (!RoundToReal6(acc * base, &acc)) {
+      o.failure = EvalFailure::kResultTooLarge;
+      return o;
+    }
+  }
+  if (exponent < 0.0L) {
+    o.failure = acc == 0.0L ? EvalFailure::kNegativeExponentOfZero
+                            : operations_detail::Store(1.0L / acc, &o.value);
+    return o;
+  }
+  o.value = exponent == 0.0L ? 1.0L : acc;
   return o;
 }
 
@@ -138,7 +154,7 @@ TEST(RaisePower, HugeExponentsOfBasesNextToOne) {
 
 // The slowest powers bench/power_search found (and the one that once took a
 // minute), with the plain loop's results recorded: the loop takes seconds to
-// minutes for each. Rerun RaisePowerByLoop on a case to check an entry.
+// minutes for each. Rerun Loop on a case to check an entry.
 TEST(RaisePower, SlowestFoundMatchTheLoopsRecordedResults) {
   struct Case {
     Extended base, exponent;
