@@ -327,6 +327,24 @@ TEST(Mesh2, AGridWithoutCellsIsTheEmptyUnion) {
   EXPECT_EQ(ReadFile("empty.inc"), plain);
 }
 
+// The normals and faces wait in nameless spill files: a full disk there is
+// run-time error 101 as anywhere, and leaves no name behind.
+TEST(Mesh2, ASpillFileThatCannotGrowIsRunTimeError101) {
+  if (RunCommand("command -v prlimit").status != 0) GTEST_SKIP() << "prlimit is missing";
+  TempDir dir;
+  const CommandResult r =
+      RunCommand("prlimit --fsize=2000000 " + BuildDir() + "/hillcast-batch --formula x*z --x1 -1 "
+                 "--z1 -1 --x2 1 --z2 1 --xsteps 300 --zsteps 300 --name full --format mesh2 "
+                 "--no-space-check");
+  EXPECT_EQ(r.status, 101) << r.output;
+  EXPECT_NE(r.output.find("Runtime error 101 at "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("the temporary file of the faces"), std::string::npos) << r.output;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename();
+    EXPECT_TRUE(name.rfind("full.", 0) == 0) << name;
+  }
+}
+
 TEST(Render, WritesThePictureOrSaysWhyNot) {
   TempDir dir;
   const std::string fields = "--formula x*z --x1 -1 --z1 -1 --x2 1 --z2 1 --xsteps 8 --zsteps 8 "
