@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "sampler/progress_figure.h"
 
@@ -28,6 +29,7 @@ SampleFailure CellFailure(const BandRow& row, int c) {
 constexpr std::size_t kBytesInFlight = 4 << 20;
 constexpr int kMinRingDepth = 2, kMaxRingDepth = 64;
 constexpr int kWorkerNice = 5;  // below the writer thread
+constexpr auto kNap = std::chrono::microseconds(50);  // a worker's wait for room
 
 int RingDepth(int columns, const MeshWriter& mesh) {
   // Three runs of points a row and, put together by the workers, the cells'
@@ -79,12 +81,11 @@ const BandRow* Band::Await(int r) {
   }
   return produced_ > r ? &ring_[r % Depth()] : nullptr;
 }
-// The writer releases a band's row once per grid row, so waking a worker
-// that waits for room costs it little; a worker never naps.
+// Waking a thread costs the writer a system call, so it never wakes a
+// worker: a worker that finds the ring full naps and looks again.
 void Band::Release() {
   std::lock_guard lock(mutex_);
   ++consumed_;
-  if (worker_waiting_) cv_.notify_all();
 }
 void Band::Stop() {
   std::lock_guard lock(mutex_);
@@ -101,9 +102,11 @@ void Band::Produce() {
   for (int r = 0; r < rows; ++r) {
     {
       std::unique_lock lock(mutex_);
-      worker_waiting_ = true;
-      cv_.wait(lock, [&] { return produced_ - consumed_ < Depth() || stopping_; });
-      worker_waiting_ = false;
+      while (produced_ - consumed_ >= Depth() && !stopping_) {
+        lock.unlock();
+        std::this_thread::sleep_for(kNap);
+        lock.lock();
+      }
       if (stopping_) break;
     }
     BandRow& row = ring_[r % Depth()];  // the writer is done with this slot
@@ -157,7 +160,8 @@ void Band::FinishCells(BandRow& row, int r, int cells) {
       ++hole;
       continue;
     }
-    row.cells_size += s_.mesh.PutCellText(row.Cell(c, first_ + c, r), row.cells.get() + row.cells_size);
+    char* at = row.cells.get() + row.cells_size;
+    row.cells_size += s_.mesh.PutCellText(row.Cell(c, first_ + c, r), at);
   }
 }
 

@@ -68,7 +68,7 @@ class Band {
   std::mutex mutex_;
   std::condition_variable cv_;
   int produced_ = 0, consumed_ = 0;
-  bool writer_waiting_ = false, worker_waiting_ = false;
+  bool writer_waiting_ = false;
   bool stopping_ = false, finished_ = false;
 };
 
