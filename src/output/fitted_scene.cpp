@@ -15,6 +15,7 @@ constexpr Extended kHalfHeightTan = 0.36L;       // tan of half the vertical vie
 constexpr Extended kAspect = 4.0L / 3.0L;        // the narrowest picture framed whole
 constexpr Extended kMargin = 0.96L;              // share of the view the box may fill
 constexpr Extended kTallest = 0.75L;             // heights at most this share of the width
+constexpr int kMaxSceneDecimals = 18;
 // The height scale is written with six significant digits at least.
 constexpr Extended kLeastHeightScale = 1e-12L;
 int HeightScaleDecimals(Extended scale) {
@@ -48,6 +49,13 @@ Extended FitDistance(const SurfaceBox& b, Vec middle, Vec right, Vec up, Vec for
 }
 
 }  // namespace
+
+int SceneDecimals(const SurfaceBox& b, int decimals) {
+  const Extended size = std::max({b.x2 - b.x1, b.z2 - b.z1, b.high - b.low});
+  if (!(size > 0)) return decimals;
+  const int needed = static_cast<int>(std::ceil(3 - std::log10(size)));
+  return std::clamp(needed, decimals, kMaxSceneDecimals);
+}
 
 FittedView FitView(const SurfaceBox& unscaled, int decimals) {
   FittedView v;
@@ -114,8 +122,8 @@ bool FittedScene::Write(OutputChannel& out, const SceneFacts& facts, const Heigh
   const GridFrame& g = facts.frame;
   SurfaceBox box{g.x1, g.x2, g.z1, g.z2, 0, 0};
   if (!heights.empty) box = {g.x1, g.x2, g.z1, g.z2, heights.lowest, heights.highest};
-  const FittedView v = FitView(box, facts.decimals);
-  const int d = facts.decimals;
+  const int d = SceneDecimals(box, facts.decimals);
+  const FittedView v = FitView(box, d);
   WriteFileHead(out, facts.formula);
   WriteCheckedLine(out);
   WriteCheckedLine(out, {"#version 3.7;"});

@@ -45,4 +45,8 @@ struct FittedView {
 };
 FittedView FitView(const SurfaceBox& box, int decimals);
 
+// The decimals of the scene's numbers: the run's, or more where the box is
+// so small that they would not place the camera within a thousandth of it.
+int SceneDecimals(const SurfaceBox& box, int decimals);
+
 }  // namespace hillcast

@@ -199,6 +199,12 @@ TEST(FittedView, FramesTheBoxFlatTallOrTiny) {
                 static_cast<double>(c.height_scale), 1e-12);
     ExpectWholeBoxInView(c.box);
   }
+  // Numbers fine enough for the box: a thousandth of its size at least.
+  EXPECT_EQ(SceneDecimals({-1, 1, -1, 1, 0, 2}, 2), 3);
+  EXPECT_EQ(SceneDecimals({-100, 100, -1, 1, 0, 2}, 2), 2);
+  EXPECT_EQ(SceneDecimals({0, 0.01L, 0, 0.01L, 0, 0}, 2), 5);
+  EXPECT_EQ(SceneDecimals({0, 0.01L, 0, 0.01L, 0, 0}, 6), 6);
+  EXPECT_EQ(SceneDecimals({3, 3, 3, 3, 0, 0}, 2), 2);  // a point: nothing to place
   // A flat surface takes the middle of the colour map, with a span of 1.
   const FittedView flat = FitView({-1, 1, -1, 1, 3, 3}, 2);
   EXPECT_EQ(flat.colour_span, 1);
