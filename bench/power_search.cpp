@@ -50,6 +50,9 @@ int main() {
       }
     }
   }
+  // The power that once took a minute: (1+x/25000000)^2147483647 at x = 1.
+  const Extended reported = hillcast::Real6::Store(1 + 1 / 25000000.0L).value();
+  const double reported_seconds = BestTime(reported, 2147483647.0L);
   std::sort(trials.begin(), trials.end(),
             [](const Trial& a, const Trial& b) { return a.seconds > b.seconds; });
   std::printf("| base | exponent | one evaluation |\n|---|---|---|\n");
@@ -57,6 +60,8 @@ int main() {
     std::printf("| %.21Lg | %.0Lf | %.3f ms |\n", trials[i].base, trials[i].exponent,
                 trials[i].seconds * 1e3);
   }
-  std::printf("\n%zu powers searched; the slowest above.\n", trials.size());
+  std::printf("\n%zu powers searched; the slowest above. (1+x/25000000)^2147483647 at x = 1 "
+              "(base %.21Lg): %.3f ms.\n",
+              trials.size(), reported, reported_seconds * 1e3);
   return 0;
 }

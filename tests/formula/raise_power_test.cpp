@@ -174,6 +174,9 @@ TEST(RaisePower, SlowestFoundMatchTheLoopsRecordedResults) {
       {0xf.ffff8p-4L, 185338417, EvalFailure::kNone, 0xb.504f7c0bbp-131L},      // 1-2^-21
       {0x8.00005a828p-3L, 130026111, EvalFailure::kNone, 0xb.504ed8d33p+123L},
       {0xf.ffff67c81p-4L, 155850409, EvalFailure::kNone, 0xb.504f3c69cp-131L},
+      {0xf.ffff28bbp-4L, 110202839, EvalFailure::kNone, 0xb.504f8a1p-131L},
+      {0x8.00008p-3L, 91942457, EvalFailure::kNone, 0xb.504ef5d1p+123L},
+      {0x8.00009837fp-3L, 77314092, EvalFailure::kNone, 0xb.504f016edp+123L},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(R6(c.base), c.base);
