@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,9 +59,11 @@ std::vector<std::vector<std::string>> TableAfter(const std::string& doc, const s
 
 std::vector<std::string> Backticked(const std::string& cell) {
   std::vector<std::string> quoted;
-  const std::regex pattern("`([^`]*)`");
-  for (auto it = std::sregex_iterator(cell.begin(), cell.end(), pattern); it != std::sregex_iterator(); ++it) {
-    quoted.push_back((*it)[1]);
+  for (std::size_t open = cell.find('`'); open != std::string::npos;) {
+    const std::size_t close = cell.find('`', open + 1);
+    if (close == std::string::npos) break;
+    quoted.push_back(cell.substr(open + 1, close - open - 1));
+    open = cell.find('`', close + 1);
   }
   return quoted;
 }
@@ -71,9 +72,11 @@ std::vector<std::string> Backticked(const std::string& cell) {
 std::string FormulaMessage(const std::string& formula) {
   TempDir dir;
   const CommandResult r = RunBatch(formula, "0", "0", "1", "1", "2", "2", "a");
-  const std::regex refusal("hillcast-batch: --formula: column [0-9]+: (.*)\n");
-  std::smatch m;
-  return std::regex_match(r.output, m, refusal) ? m[1].str() : r.output;
+  const std::string head = "hillcast-batch: --formula: column ";
+  if (r.output.rfind(head, 0) != 0 || r.output.back() != '\n') return r.output;
+  const std::size_t message = r.output.find(": ", head.size());
+  if (message == std::string::npos) return r.output;
+  return r.output.substr(message + 2, r.output.size() - message - 3);
 }
 
 std::string Numbers(int count) {
@@ -132,7 +135,10 @@ CommandResult RunExample(const std::string& options) {
 
 // The free space is as it is: only its figure may differ from the docs.
 std::string WithoutFreeSpace(const std::string& message) {
-  return std::regex_replace(message, std::regex("only [0-9.]+ [A-Za-z]+ are free"), "only N are free");
+  const std::size_t only = message.find("but only ");
+  const std::size_t free = message.find(" are free");
+  if (only == std::string::npos || free == std::string::npos || free < only) return message;
+  return message.substr(0, only) + "but only N" + message.substr(free);
 }
 
 TEST(DocsMessages, TheJobTableQuotesTheToolsMessages) {
