@@ -48,7 +48,7 @@ class BandTest : public ::testing::Test {
     formula_ = CompileFormula(formula);
     ASSERT_FALSE(PlanGrid(0, 0, 1, 1, columns, rows, &grid_).has_value());
   }
-  SweepSetup Setup(unsigned threads = 1) { return SweepSetup{formula_, grid_, mesh_, threads}; }
+  SweepSetup SetupOf(unsigned threads = 1) { return SweepSetup{formula_, grid_, mesh_, threads}; }
 
   CompiledFormula formula_;
   GridPlan grid_;
@@ -61,7 +61,7 @@ int SamplesOfRows(int width, int rows) { return (width + 1) + rows * (2 * width 
 
 TEST_F(BandTest, RunsNoMoreRowsAheadThanItsRingHolds) {
   Plan("x+z", 4, 10);
-  const SweepSetup setup = Setup();
+  const SweepSetup setup = SetupOf();
   Band band(setup, 0, 4, 3);
   std::thread worker([&] { band.Run(); });
   ASSERT_NE(band.Await(2), nullptr);
@@ -77,7 +77,7 @@ TEST_F(BandTest, RunsNoMoreRowsAheadThanItsRingHolds) {
 
 TEST_F(BandTest, AStopEndsAWorkerThatWaitsForRoom) {
   Plan("x+z", 4, 100);
-  const SweepSetup setup = Setup();
+  const SweepSetup setup = SetupOf();
   Band band(setup, 0, 4, 2);
   std::thread worker([&] { band.Run(); });
   ASSERT_NE(band.Await(1), nullptr);
@@ -91,7 +91,7 @@ TEST_F(BandTest, APointWithoutValueStopsTheBandAtItsCell) {
   // 1/(z - 0.5) has no value on the row edge z = 0.5: the high corners of
   // row 1 of four; every cell of that row meets it, the first one first.
   Plan("1/(z-0.5)", 6, 4);
-  const SweepSetup setup = Setup();
+  const SweepSetup setup = SetupOf();
   Band band(setup, 2, 5, 4);
   std::thread worker([&] { band.Run(); });
   const BandRow* first = band.Await(0);
@@ -110,7 +110,7 @@ TEST_F(BandTest, AnErrorInsideTheBandReachesTheWriterWithItsRow) {
   Plan("x+z", 4, 6);
   mesh_.fail_at_column = 3;
   mesh_.fail_at_row = 2;  // a high corner of row 1
-  const SweepSetup setup = Setup();
+  const SweepSetup setup = SetupOf();
   Band band(setup, 0, 4, 8);
   std::thread worker([&] { band.Run(); });
   const BandRow* row0 = band.Await(0);
@@ -132,7 +132,7 @@ TEST_F(BandTest, FewerColumnsThanThreadsGiveOneColumnABand) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + " columns, " + std::to_string(c.threads) + " threads");
     Plan("x", c.columns, 2);
-    const SweepSetup setup = Setup(c.threads);
+    const SweepSetup setup = SetupOf(c.threads);
     BandCrew crew(setup, c.columns);
     ASSERT_EQ(static_cast<int>(crew.bands().size()), c.bands);
     int next = 0;  // the bands cover the columns once, in order, none empty
