@@ -1,9 +1,11 @@
 // hillcast-batch: the whole job from the command line.
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -13,6 +15,8 @@
 #include "app/batch_args.h"
 #include "app/progress_bar.h"
 #include "app/render_runner.h"
+#include "common/break_signals.h"
+#include "common/standard_files.h"
 #include "job/job.h"
 #include "job/run_end.h"
 
@@ -50,7 +54,17 @@ int Refuse(const std::string& message) {
   return kStatusRefused;
 }
 
-// The plain words go to standard error, the report to standard output.
+// The help or version text, which is all the user asked for: a text that
+// cannot be written (a full disk, a closed pipe) is a failure.
+int WriteAnswer(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return kStatusDone;
+  const int err = errno;
+  std::fprintf(stderr, "hillcast-batch: cannot write to standard output: %s\n", std::strerror(err));
+  return kStatusCannotWrite;
+}
+
+// The plain words go to standard error, the report to standard output. A
+// report that cannot be written (a reader that has gone) leaves the status.
 int Tell(const RunEnd& end) {
   if (!end.detail.empty()) std::cerr << "hillcast-batch: " << end.detail << "\n";
   if (!end.report.empty()) std::cout << end.report << std::endl;
@@ -92,33 +106,51 @@ int Run(const BatchRequest& request) {
       std::fflush(stdout);
     }
     return request.render ? Render(request, s) : kStatusDone;
+  } catch (const RunStopped&) {
+    if (bar) bar->Clear();
+    throw;
   } catch (...) {
     if (bar) bar->Clear();
     return Tell(EndOfStoppedRun(FailureTold::kAsDetail));
   }
 }
 
-}  // namespace
+// A break signal ends the tool as the signal would have, once the files
+// being written are gone; the shell sees the signal.
+[[noreturn]] void EndBySignal(int signal_number) {
+  RemoveBreakHandlers();
+  std::raise(signal_number);
+  std::_Exit(kStatusSignalBase + signal_number);  // the signal is blocked
+}
 
-int main(int argc, char** argv) {
-  // A file-size limit must fail the write (a run-time error), not kill the tool.
-  std::signal(SIGXFSZ, SIG_IGN);
+int Main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const BatchParse parse = ParseBatchArguments(args);
   if (!parse.request) return Refuse(parse.error);
   switch (parse.request->action) {
     case BatchRequest::kHelp:
-      std::cout << BatchHelpText();
-      return kStatusDone;
+      return WriteAnswer(BatchHelpText());
     case BatchRequest::kVersion:
-      std::cout << "hillcast-batch " << HILLCAST_VERSION << "\n";
-      return kStatusDone;
+      return WriteAnswer(std::string("hillcast-batch ") + HILLCAST_VERSION + "\n");
     case BatchRequest::kRun:
       break;
   }
+  return Run(*parse.request);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrepareProcess();
+  InstallBreakHandlers();
+  int status;
   try {
-    return Run(*parse.request);
+    status = Main(argc, argv);
+  } catch (const RunStopped& stop) {
+    EndBySignal(stop.signal_number());
   } catch (...) {
-    return Tell(EndOfStoppedRun(FailureTold::kAsDetail));
+    status = Tell(EndOfStoppedRun(FailureTold::kAsDetail));
   }
+  if (const int signal_number = PendingBreakSignal()) EndBySignal(signal_number);
+  return status;
 }

@@ -1,10 +1,8 @@
 // The interactive tool: one form, one run, no arguments.
-#include <csignal>
-
+#include "common/standard_files.h"
 #include "console/interactive.h"
 
 int main() {
-  // A file-size limit must fail the write (a run-time error), not kill the tool.
-  std::signal(SIGXFSZ, SIG_IGN);
+  hillcast::PrepareProcess();
   return hillcast::RunInteractive();
 }

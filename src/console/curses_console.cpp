@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "console/break_signals.h"
+#include "common/break_signals.h"
 #include "console/curses_setup.h"
 #include "console/glyphs.h"
 #include "console/key_codes.h"

@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "common/standard_files.h"
 #include "console/glyphs.h"
 #include "console/key_codes.h"
 
@@ -141,12 +144,39 @@ void FollowTerminalSize(CursesState& state) {
   }
 }
 
+// However std::terminate is reached, the terminal is given back first, and
+// the report comes after the line end (the terminal is raw until endwin).
+[[noreturn]] void RestoreTerminalAndEnd() noexcept {
+  endwin();
+  static constexpr char kLineEnd[] = "\r\n";
+  [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, kLineEnd, 2);
+  EndAsHeapExhausted();
+}
+
+// A terminal that cannot place the cursor or clear the screen (TERM=dumb)
+// would show nothing of the form: refused before anything is written.
+void CheckCapabilities() {
+  int status = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &status) != OK) {
+    throw std::runtime_error("this terminal type is not known to curses");
+  }
+  const bool usable = Capability("cup") != nullptr && Capability("clear") != nullptr;
+  del_curterm(cur_term);
+  if (!usable) {
+    const char* term = std::getenv("TERM");
+    throw std::runtime_error(std::string("this terminal (TERM=") + (term ? term : "") +
+                             ") cannot place the cursor or clear the screen");
+  }
+}
+
 }  // namespace
 
 CursesState* OpenCurses() {
+  std::set_terminate(RestoreTerminalAndEnd);
   // Only the character set follows the environment (curses needs it for
   // UTF-8); numbers and system messages stay as the C locale has them.
   std::setlocale(LC_CTYPE, "");
+  CheckCapabilities();
   auto state = std::make_unique<CursesState>();
   state->screen = newterm(nullptr, stdout, stdin);
   if (state->screen == nullptr) {

@@ -3,10 +3,11 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 
-#include "console/break_signals.h"
+#include "common/break_signals.h"
 #include "console/curses_console.h"
 #include "console/session.h"
 #include "console/terminal_check.h"
@@ -48,6 +49,8 @@ int RunInteractive() {
     }
     console.Close();
     return Finish(end);
+  } catch (const std::bad_alloc&) {  // no memory to take over the terminal
+    return Finish(SessionEnd{EndOfStoppedRun(FailureTold::kAsReport), 0});
   } catch (const std::exception& error) {
     std::fprintf(stderr, "hillcast: %s\n", error.what());
     return kStatusCannotStart;

@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "common/break_signals.h"
 #include "common/colours.h"
 #include "console/console_progress.h"
 #include "console/end_sequence.h"
@@ -48,6 +49,8 @@ SessionEnd RunSession(Console& console) {
     RunEndSequence(console);
     return SessionEnd{};
   } catch (const ConsoleBreak& stop) {
+    return EndAfterBreak(console, stop.signal_number());
+  } catch (const RunStopped& stop) {
     return EndAfterBreak(console, stop.signal_number());
   } catch (...) {
     return SessionEnd{EndOfStoppedRun(FailureTold::kAsReport), 0};

@@ -13,11 +13,12 @@ enum class EvalFailure : std::uint8_t {
   kLogarithmOfNonPositive,
   kAngleTooLarge,            // |argument| >= 2^63 for sin, cos, tan
   kResultTooLarge,           // rounds to 2^127 or more when stored
+  kStopped,                  // cut short by a break signal: no value, and no fault of the formula
 };
 
 // "division by zero", "negative exponent of zero", "square root of a negative
 // number", "logarithm of zero or a negative number", "angle too large",
-// "result too large"; "" for kNone.
+// "result too large", "stopped"; "" for kNone.
 std::string_view DescribeFailure(EvalFailure failure) noexcept;
 
 }  // namespace hillcast

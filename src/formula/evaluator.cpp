@@ -76,6 +76,7 @@ std::string_view DescribeFailure(EvalFailure failure) noexcept {
     case EvalFailure::kLogarithmOfNonPositive: return "logarithm of zero or a negative number";
     case EvalFailure::kAngleTooLarge: return "angle too large";
     case EvalFailure::kResultTooLarge: return "result too large";
+    case EvalFailure::kStopped: return "stopped";
   }
   return "";
 }

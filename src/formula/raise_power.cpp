@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/break_signals.h"
 #include "formula/operations.h"
 
 namespace hillcast {
@@ -270,7 +271,10 @@ EvalFailure WalkProducts(Walk* w) noexcept {
   }
   const Binade binade(w->base);
   // One pass per binade, at most 256 of them: the place to look at a stop.
+  // A long power may still take a while, and a break signal must end the
+  // tool at once; the other loops above end within a few hundred products.
   while (w->remaining > 0 && w->acc != 0.0L) {
+    if (PendingBreakSignal() != 0) return EvalFailure::kStopped;
     WalkInBinade(w, binade);
     if (w->remaining == 0) break;
     if ((failure = PlainStep(w)) != EvalFailure::kNone) return failure;  // leaves the binade

@@ -2,14 +2,17 @@
 
 #include <sys/statvfs.h>
 
+#include <cstring>
 #include <utility>
 
+#include "common/break_signals.h"
 #include "job/failure_message.h"
 #include "job/output_formats.h"
 #include "job/run_end.h"
 #include "output/auto_decimals.h"
 #include "output/output_channel.h"
 #include "output/real_text.h"
+#include "output/staged_pair.h"
 #include "sampler/grid_sweep.h"
 
 namespace hillcast {
@@ -75,14 +78,21 @@ PreparedJob PrepareJob(const FieldTexts& texts, const JobOptions& options) {
 
 namespace {
 
+// An evaluation cut short by a break signal is a stop, not a failure.
 [[noreturn]] void Fail(const Job& job, const SampleFailure& f) {
+  if (f.what == EvalFailure::kStopped) throw RunStopped(PendingBreakSignal());
   throw FormulaFailure(f.what, f.x, f.z, FailureMessage(job.params().Formula, f));
 }
 
+// The pair's members, in the order of the commit: the include file first,
+// then the scene file that names it.
+constexpr int kMeshMember = 0;
+constexpr int kSceneMember = 1;
+
 // NAME.pov, whole. Returns the bytes written.
-std::uint64_t WriteSceneFile(OutputChannel& out, const Job& job, SceneWriter& scene,
-                             const HeightRange& heights) {
-  out.OpenOutput(job.scene_file());
+std::uint64_t WriteSceneFile(OutputChannel& out, StagedPair& files, const Job& job,
+                             SceneWriter& scene, const HeightRange& heights) {
+  out.OpenOutput(files, kSceneMember);
   out.CheckOutput();
   const SceneFacts facts{job.params().Formula, job.params().SceneName, job.grid().frame,
                          job.options().decimals};
@@ -95,7 +105,7 @@ std::uint64_t WriteSceneFile(OutputChannel& out, const Job& job, SceneWriter& sc
     return !failure;
   });
   if (!done) {
-    out.FlushAndClose();
+    out.Abandon();
     // The points a scene needs lie between the bounds, so only the formula
     // can fail there.
     if (!failure) failure = {EvalFailure::kResultTooLarge, job.grid().frame.x1, job.grid().frame.z1};
@@ -109,21 +119,31 @@ std::uint64_t WriteSceneFile(OutputChannel& out, const Job& job, SceneWriter& sc
 
 // NAME.inc: header, the sweep's cells, closing. Returns what the sweep found;
 // the include file is left open.
-SweepOutcome WriteMeshFile(OutputChannel& out, const Job& job, MeshWriter& mesh,
-                           ProgressSink& progress) {
-  out.OpenOutput(job.mesh_file());
+SweepOutcome WriteMeshFile(OutputChannel& out, StagedPair& files, const Job& job,
+                           MeshWriter& mesh, ProgressSink& progress) {
+  out.OpenOutput(files, kMeshMember);
   out.CheckOutput();
   mesh.WriteHeader(out, GridOf(job.grid()));
   const SweepSetup setup{job.formula(), job.grid(), mesh, job.options().threads,
                          job.options().holes};
   const SweepOutcome swept = SweepGrid(setup, out, progress);
   if (swept.failure) {
-    out.FlushAndClose();
+    out.Abandon();
     Fail(job, swept.failure);
   }
   mesh.WriteClosing(out);
-  progress.ShowDone();
   return swept;
+}
+
+// Both files whole: they replace the earlier pair. A failure is reported
+// like a failed close, at the file's length.
+void CommitFiles(StagedPair& files) {
+  const StagingFailure f = files.Commit();
+  if (!f) return;
+  if (f.stopped) throw RunStopped(PendingBreakSignal());
+  throw RunTimeError(RunTimeErrorFromErrno(f.error), static_cast<std::uint32_t>(f.location),
+                     std::string(f.action) + " " + files.name(f.member) + ": " +
+                         std::strerror(f.error));
 }
 
 }  // namespace
@@ -136,16 +156,24 @@ JobSummary RunJob(const Job& job, ProgressSink& progress) {
   summary.mesh_file = job.mesh_file();
   // Large blocks, handed over while the next fills: the sweep waits for the
   // disk, not for the system calls.
+  // Written under temporary names: a stop leaves the earlier pair as it was.
+  StagedPair files(".", {summary.mesh_file, summary.scene_file});
   OutputChannel out(kJobBufferBlocks);
-  if (!scene->NeedsHeights()) summary.bytes += WriteSceneFile(out, job, *scene, HeightRange{});
+  if (!scene->NeedsHeights()) {
+    summary.bytes += WriteSceneFile(out, files, job, *scene, HeightRange{});
+  }
   out.WriteInBackground();
-  const SweepOutcome swept = WriteMeshFile(out, job, *mesh, progress);
+  const SweepOutcome swept = WriteMeshFile(out, files, job, *mesh, progress);
   summary.cells = swept.cells;
   summary.cells_left_out = swept.left_out;
   summary.bytes += out.bytes_written();
   out.CloseOutput();
   out.CheckOutput();
-  if (scene->NeedsHeights()) summary.bytes += WriteSceneFile(out, job, *scene, swept.heights);
+  if (scene->NeedsHeights()) {
+    summary.bytes += WriteSceneFile(out, files, job, *scene, swept.heights);
+  }
+  CommitFiles(files);
+  progress.ShowDone();  // "100" only once both files are in place
   return summary;
 }
 

@@ -2,12 +2,14 @@
 // report and plain words of a run that stopped.
 //
 //   0         done
-//   1         the interactive tool cannot start (no usable terminal)
+//   1         the interactive tool cannot start (no usable terminal); the
+//             batch tool cannot write its --help or --version text
 //   2         the batch tool refused a field or an option
 //   3, 4, 5, 101, 203   run-time errors (RunTimeErrorNumber), with their report
 //   6, 7      the batch tool's --render: POV-Ray not started, or failed (the
 //             files are written)
-//   128 + N   the interactive tool ended by signal N that it could not raise
+//   128 + N   either tool ended by signal N (raised again, so the shell sees
+//             it; this status when it could not be raised)
 //   200, 205, 207       the formula has no value at a point (FailureStatus)
 //   255       the interactive tool was broken off (Ctrl+C, SIGTERM, SIGHUP)
 #pragma once
@@ -19,6 +21,7 @@ namespace hillcast {
 
 inline constexpr int kStatusDone = 0;
 inline constexpr int kStatusCannotStart = 1;
+inline constexpr int kStatusCannotWrite = 1;
 inline constexpr int kStatusRefused = 2;
 inline constexpr int kStatusRenderNotStarted = 6;
 inline constexpr int kStatusRenderFailed = 7;

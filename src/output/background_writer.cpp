@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 
 namespace hillcast {
 
@@ -44,9 +45,17 @@ BackgroundWriter::Result WriteFully(int fd, iovec* parts, std::size_t count) noe
   return r;
 }
 
-BackgroundWriter::BackgroundWriter() : thread_([this] { Loop(); }) {}
+// A thread that cannot be started (a process or address-space limit) is no
+// failure: every write is then made in Start, on the caller's thread.
+BackgroundWriter::BackgroundWriter() {
+  try {
+    thread_ = std::thread([this] { Loop(); });
+  } catch (const std::system_error&) {
+  }
+}
 
 BackgroundWriter::~BackgroundWriter() {
+  if (!thread_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
     quit_ = true;
@@ -56,6 +65,10 @@ BackgroundWriter::~BackgroundWriter() {
 }
 
 void BackgroundWriter::Start(int fd, const char* data, std::size_t size) {
+  if (!thread_.joinable()) {
+    result_ = WriteFully(fd, data, size);
+    return;
+  }
   std::unique_lock lock(mutex_);
   cv_.wait(lock, [&] { return !busy_; });
   fd_ = fd;

@@ -1,5 +1,6 @@
 // Hands buffers to the operating system on a thread of its own, so that the
-// caller can fill the next buffer while the kernel copies the last one.
+// caller can fill the next buffer while the kernel copies the last one;
+// where no thread can be started, each write is made at once instead.
 #pragma once
 #include <condition_variable>
 #include <cstddef>

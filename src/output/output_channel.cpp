@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "output/real_text.h"
+#include "output/staged_pair.h"
 
 namespace hillcast {
 
@@ -24,16 +26,30 @@ void OutputChannel::OpenOutput(const std::string& name) {
   name_ = name;
   handed_ = 0;
   used_ = 0;
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  // No repeat after EINTR: a signal that interrupts the open is a stop.
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int err = errno;
     Fail(RunTimeErrorFromErrno(err), 0, "cannot create", err);
     return;
   }
   fd_ = fd;
+  owns_fd_ = true;
+}
+
+void OutputChannel::OpenOutput(StagedPair& pair, int member) {
+  if (error_ != 0) return;
+  if (fd_ >= 0) CloseOutput();
+  if (error_ != 0) return;
+  name_ = pair.name(member);
+  handed_ = 0;
+  used_ = 0;
+  if (const StagingFailure f = pair.Create(member)) {
+    Fail(RunTimeErrorFromErrno(f.error), 0, f.action, f.error);
+    return;
+  }
+  fd_ = pair.descriptor(member);
+  owns_fd_ = false;
 }
 
 void OutputChannel::WriteChar(char c, int width) {
@@ -72,10 +88,14 @@ void OutputChannel::WriteLineEnd() { Append("\r\n", 2); }
 
 void OutputChannel::WriteBytes(const char* data, std::size_t size) { Append(data, size); }
 
-void OutputChannel::WriteInBackground() {
+void OutputChannel::WriteInBackground() noexcept {
   if (background_) return;
-  background_ = std::make_unique<BackgroundWriter>();
-  spare_.resize(buffer_.size());
+  try {
+    spare_.resize(buffer_.size());
+    background_ = std::make_unique<BackgroundWriter>();
+  } catch (const std::bad_alloc&) {  // no memory for the second buffer: write in place
+    background_.reset();
+  }
 }
 
 void OutputChannel::CloseOutput() {
@@ -93,15 +113,6 @@ void OutputChannel::CheckOutput() {
 void OutputChannel::Abandon() noexcept {
   FinishPending();
   if (fd_ < 0) return;
-  if (error_ == 0) HandOver(used_ - used_ % kOutputBlock);
-  used_ = 0;
-  Release();
-}
-
-void OutputChannel::FlushAndClose() noexcept {
-  FinishPending();
-  if (fd_ < 0) return;
-  if (error_ == 0) HandOver(used_);
   used_ = 0;
   Release();
 }
@@ -209,17 +220,7 @@ void OutputChannel::HandOver(std::size_t size) noexcept {
 // set and the buffered bytes are dropped.
 void OutputChannel::WriteFailed(const BackgroundWriter::Result& r) noexcept {
   Fail(RunTimeErrorFromErrno(r.error), handed_ + r.done, "cannot write", r.error);
-  KeepFullBlocks(handed_ + r.done);
   used_ = 0;
-}
-
-// After a failed write the file is cut back to its last full block, as if it
-// had been written one block at a time.
-void OutputChannel::KeepFullBlocks(std::uint64_t file_size) noexcept {
-  const std::uint64_t kept = file_size - file_size % kOutputBlock;
-  if (kept == file_size) return;
-  while (::ftruncate(fd_, static_cast<off_t>(kept)) != 0 && errno == EINTR) {
-  }
 }
 
 void OutputChannel::Fail(int number, std::uint64_t location, const char* action, int err) noexcept {
@@ -237,6 +238,7 @@ void OutputChannel::Fail(int number, std::uint64_t location, const char* action,
 void OutputChannel::Release() noexcept {
   const int fd = fd_;
   fd_ = -1;
+  if (!owns_fd_) return;
   if (::close(fd) != 0 && errno != EINTR) {
     const int err = errno;
     Fail(RunTimeErrorFromErrno(err), handed_, "cannot close", err);

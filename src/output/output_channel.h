@@ -15,9 +15,11 @@
 
 namespace hillcast {
 
-// The observable block size: a run that stops while a file is open leaves on
-// disk exactly the full blocks of this size written so far.
+// Text is handed to the system in whole blocks of this size while a file is
+// open, and the last part block when it is closed.
 inline constexpr std::size_t kOutputBlock = 128;
+
+class StagedPair;
 
 class OutputChannel {
  public:
@@ -31,6 +33,9 @@ class OutputChannel {
   // Each operation does nothing once the error status is set; the writes also
   // do nothing while no file is open.
   void OpenOutput(const std::string& name);  // create or empty the file
+  // Creates the member's temporary file of the pair and writes into it;
+  // closing hands over the rest and leaves the file to the pair's commit.
+  void OpenOutput(StagedPair& pair, int member);
   void WriteChar(char c, int width = 0);
   void WriteString(std::string_view s, int width = 0);
   void WriteInteger(std::int32_t v, int width = 0);
@@ -56,16 +61,13 @@ class OutputChannel {
   // Bytes appended to the current file so far (handed over or buffered).
   std::uint64_t bytes_written() const noexcept { return handed_ + pending_ + used_; }
 
-  // Abnormal stop: hands over only the full 128-byte blocks among the buffered
-  // bytes, drops the rest, and releases the file without writing more.
+  // A stop: drops the buffered bytes and releases the file without writing
+  // more (a staged file then goes with its pair).
   void Abandon() noexcept;
   // From now on, a full buffer is handed over on a thread of its own while
-  // the next one fills. Nothing observable changes: a failure is reported
-  // one buffer later, and a stop still leaves exactly the full blocks.
-  void WriteInBackground();
-  // Controlled stop that keeps everything: hands over every buffered byte and
-  // closes the file.
-  void FlushAndClose() noexcept;
+  // the next one fills; a failure is reported one buffer later. Where no
+  // thread can be started the writes stay on the caller's thread.
+  void WriteInBackground() noexcept;
 
  private:
   void Append(const char* data, std::size_t size);
@@ -73,13 +75,13 @@ class OutputChannel {
   void HandOver(std::size_t size) noexcept;  // writes the first size buffered bytes
   void HandOverFullBlocks() noexcept;         // keeps the last partial block
   void FinishPending() noexcept;             // waits for the background write
-  void KeepFullBlocks(std::uint64_t file_size) noexcept;
   void WriteFailed(const BackgroundWriter::Result& r) noexcept;
   void Fail(int number, std::uint64_t location, const char* action, int err) noexcept;
   void Release() noexcept;  // closes the handle, reporting a failure
 
   std::string name_;
   int fd_ = -1;
+  bool owns_fd_ = true;  // false for a staged file: its pair closes it
   int error_ = 0;
   std::uint32_t error_location_ = 0;
   std::string error_detail_;

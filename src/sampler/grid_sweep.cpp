@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/break_signals.h"
 #include "sampler/sweep_band.h"
 
 namespace hillcast {
@@ -15,7 +16,9 @@ struct Tally {
   SampleFailure first_hole;
 
   // Counts cell c of the row, written or left out, and shows its figure.
+  // A break signal stops the sweep here, after any cell.
   void Count(const BandRow& row, std::size_t c, bool hole, ProgressSink& progress) {
+    ThrowIfStopped();
     if (!hole) {
       ++outcome->cells;
     } else if (outcome->left_out++ == 0) {

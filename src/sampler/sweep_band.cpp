@@ -73,6 +73,7 @@ void Band::Run() {
 }
 
 const BandRow* Band::Await(int r) {
+  if (on_demand_) ProduceOnDemand(r);
   std::unique_lock lock(mutex_);
   if (produced_ <= r && !finished_) {
     writer_waiting_ = true;
@@ -94,11 +95,7 @@ void Band::Stop() {
 }
 
 void Band::Produce() {
-  const GridAxis& zs = s_.grid.zs;
-  const Extended* corner_x = s_.grid.xs.corners.data() + first_;
-  const Extended* centre_x = s_.grid.xs.centres.data() + first_;
-  const int width = last_ - first_;
-  const int rows = zs.cells();
+  const int rows = s_.grid.zs.cells();
   for (int r = 0; r < rows; ++r) {
     {
       std::unique_lock lock(mutex_);
@@ -109,39 +106,7 @@ void Band::Produce() {
       }
       if (stopping_) break;
     }
-    BandRow& row = ring_[r % Depth()];  // the writer is done with this slot
-    // The corners at this CellZ are the previous row's high corners; that
-    // slot stays intact until the ring comes round to it again.
-    if (r == 0) {
-      SamplePoints(s_, corner_x, width + 1, zs.corners[0], PointRole::kCorner, {first_, 0},
-                   &row.low);
-    } else {
-      row.low = ring_[(r - 1) % Depth()].high;
-    }
-    SamplePoints(s_, corner_x, width + 1, zs.corners[r + 1], PointRole::kCorner, {first_, r + 1},
-                 &row.high);
-    SamplePoints(s_, centre_x, width, zs.centres[r], PointRole::kCentre, {first_, r},
-                 &row.centres);
-    row.stop_at = -1;
-    row.holes.clear();
-    row.failure = {};
-    const bool any_failure =
-        !row.low.failures.empty() || !row.high.failures.empty() || !row.centres.failures.empty();
-    for (int c = 0; any_failure && c < width; ++c) {
-      const SampleFailure failure = CellFailure(row, c);
-      if (!failure) continue;
-      if (!row.failure) row.failure = failure;
-      if (!s_.holes) {
-        row.stop_at = c;
-        break;
-      }
-      row.holes.push_back(c);
-    }
-    FinishCells(row, r, row.stop_at >= 0 ? row.stop_at : width);
-    std::lock_guard lock(mutex_);
-    ++produced_;
-    if (writer_waiting_) cv_.notify_all();
-    if (row.stop_at >= 0) break;
+    if (!ProduceRow(r)) break;
   }
   std::lock_guard lock(mutex_);
   finished_ = true;
@@ -165,6 +130,59 @@ void Band::FinishCells(BandRow& row, int r, int cells) {
   }
 }
 
+// The writer has released every earlier row, so the slot is free; the
+// previous row's slot stays intact, as the ring holds at least two.
+void Band::ProduceOnDemand(int r) noexcept {
+  if (finished_ || produced_ > r) return;
+  try {
+    if (!ProduceRow(r) || produced_ == s_.grid.zs.cells()) finished_ = true;
+  } catch (...) {
+    ring_[produced_ % Depth()].error = std::current_exception();
+    ++produced_;
+    finished_ = true;
+  }
+}
+
+bool Band::ProduceRow(int r) {
+  const GridAxis& zs = s_.grid.zs;
+  const Extended* corner_x = s_.grid.xs.corners.data() + first_;
+  const Extended* centre_x = s_.grid.xs.centres.data() + first_;
+  const int width = last_ - first_;
+  BandRow& row = ring_[r % Depth()];  // the writer is done with this slot
+  // The corners at this CellZ are the previous row's high corners; that
+  // slot stays intact until the ring comes round to it again.
+  if (r == 0) {
+    SamplePoints(s_, corner_x, width + 1, zs.corners[0], PointRole::kCorner, {first_, 0},
+                 &row.low);
+  } else {
+    row.low = ring_[(r - 1) % Depth()].high;
+  }
+  SamplePoints(s_, corner_x, width + 1, zs.corners[r + 1], PointRole::kCorner, {first_, r + 1},
+               &row.high);
+  SamplePoints(s_, centre_x, width, zs.centres[r], PointRole::kCentre, {first_, r},
+               &row.centres);
+  row.stop_at = -1;
+  row.holes.clear();
+  row.failure = {};
+  const bool any_failure =
+      !row.low.failures.empty() || !row.high.failures.empty() || !row.centres.failures.empty();
+  for (int c = 0; any_failure && c < width; ++c) {
+    const SampleFailure failure = CellFailure(row, c);
+    if (!failure) continue;
+    if (!row.failure) row.failure = failure;
+    if (!s_.holes) {
+      row.stop_at = c;
+      break;
+    }
+    row.holes.push_back(c);
+  }
+  FinishCells(row, r, row.stop_at >= 0 ? row.stop_at : width);
+  std::lock_guard lock(mutex_);
+  ++produced_;
+  if (writer_waiting_) cv_.notify_all();
+  return row.stop_at < 0;
+}
+
 BandCrew::BandCrew(const SweepSetup& s, int columns) {
   const int count = static_cast<int>(std::min<unsigned>(ThreadCount(s.threads), columns));
   for (int b = 0; b < count; ++b) {
@@ -172,7 +190,15 @@ BandCrew::BandCrew(const SweepSetup& s, int columns) {
     const int last = static_cast<int>(static_cast<long>(columns) * (b + 1) / count);
     bands_.push_back(std::make_unique<Band>(s, first, last, RingDepth(columns, s.mesh)));
   }
-  for (auto& band : bands_) threads_.emplace_back([b = band.get()] { b->Run(); });
+  std::size_t started = 0;
+  try {
+    threads_.reserve(bands_.size());
+    for (; started < bands_.size(); ++started) {
+      threads_.emplace_back([b = bands_[started].get()] { b->Run(); });
+    }
+  } catch (const std::exception&) {  // no thread (EAGAIN) or no memory for one
+    for (std::size_t b = started; b < bands_.size(); ++b) bands_[b]->RunOnDemand();
+  }
 }
 BandCrew::~BandCrew() {
   for (auto& band : bands_) band->Stop();

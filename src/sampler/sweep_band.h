@@ -46,6 +46,9 @@ class Band {
   Band(const SweepSetup& s, int first, int last, int depth);
 
   void Run();  // on the band's own thread
+  // For a band without a thread of its own: the writer samples each row
+  // when it asks for it.
+  void RunOnDemand() noexcept { on_demand_ = true; }
   // Waits for row r; nullptr when the band stopped before producing it.
   const BandRow* Await(int r);
   // The writer is done with its oldest row.
@@ -58,6 +61,8 @@ class Band {
   void Produce();
   // The cells' figures and, when the format allows, their records.
   void FinishCells(BandRow& row, int r, int cells);
+  bool ProduceRow(int r);  // false after a row that stops the band
+  void ProduceOnDemand(int r) noexcept;
 
   const SweepSetup& s_;
   const int first_, last_;
@@ -70,9 +75,12 @@ class Band {
   int produced_ = 0, consumed_ = 0;
   bool writer_waiting_ = false;
   bool stopping_ = false, finished_ = false;
+  bool on_demand_ = false;
 };
 
-// Stops and joins the band threads however the writer leaves.
+// Stops and joins the band threads however the writer leaves. A thread that
+// cannot be started is no failure: its band and the later ones are sampled
+// by the writer itself.
 class BandCrew {
  public:
   BandCrew(const SweepSetup& s, int columns);

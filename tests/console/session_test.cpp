@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "console/form_layout.h"
@@ -63,7 +64,9 @@ TEST_F(SessionTest, CtrlCWhileAFieldIsReadWritesCaretCAndEndsWith255) {
   EXPECT_FALSE(fs::exists(dir_ / "demo.pov"));
 }
 
-TEST_F(SessionTest, CtrlCDuringTheSweepAbandonsTheIncludeFile) {
+TEST_F(SessionTest, CtrlCDuringTheSweepLeavesTheEarlierFiles) {
+  std::ofstream(dir_ / "demo.pov") << "earlier scene";
+  std::ofstream(dir_ / "demo.inc") << "earlier mesh";
   const std::string fields = kFields;
   testing::TypeKeys(screen_, fields + "q");
   screen_.BreakAfter(static_cast<int>(fields.size()));  // right after the last Enter
@@ -72,8 +75,15 @@ TEST_F(SessionTest, CtrlCDuringTheSweepAbandonsTheIncludeFile) {
   EXPECT_EQ(screen_.keys_left(), 0u);  // the typed-ahead key is discarded
   EXPECT_NE(Row(kProgressRow).find("DONE    %"), std::string::npos);  // no figure was shown
   EXPECT_NE(Row(19).find("^C"), std::string::npos);
-  ASSERT_TRUE(fs::exists(dir_ / "demo.inc"));
-  EXPECT_EQ(fs::file_size(dir_ / "demo.inc") % 128, 0u);
+  std::ifstream pov(dir_ / "demo.pov"), inc(dir_ / "demo.inc");
+  std::string scene, mesh;
+  std::getline(pov, scene);
+  std::getline(inc, mesh);
+  EXPECT_EQ(scene, "earlier scene");
+  EXPECT_EQ(mesh, "earlier mesh");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++entries;
+  EXPECT_EQ(entries, 2) << "no temporary file is left";
 }
 
 TEST_F(SessionTest, AnOutputFailureIsARunTimeError) {

@@ -69,22 +69,21 @@ void Reach(const TmuxPane& pane, Phase phase) {
   }
 }
 
-// A stopped sweep leaves whole 128-byte blocks of the include file; the big
-// file goes at once.
-void ExpectWholeBlocksAndRemove(const fs::path& mesh) {
-  ASSERT_TRUE(fs::exists(mesh));
-  const std::string tail = [&] {
-    std::ifstream in(mesh, std::ios::binary | std::ios::ate);
-    in.seekg(-6, std::ios::end);
-    std::string last(6, '\0');
-    in.read(last.data(), 6);
-    return last;
-  }();
-  const auto size = fs::file_size(mesh);
-  fs::remove(mesh);
-  EXPECT_GT(size, 0u);
-  EXPECT_EQ(size % 128, 0u) << size;
-  EXPECT_NE(tail, "}\r\n}\r\n") << "the sweep ran to its end before it was stopped";
+// The pair an earlier run left, which a stopped run must leave byte for byte.
+void PlantEarlierPair(const fs::path& dir) {
+  std::ofstream(dir / "big.pov", std::ios::binary) << "earlier scene\r\n";
+  std::ofstream(dir / "big.inc", std::ios::binary) << "earlier mesh\r\n";
+}
+
+// The earlier pair as it was, and no temporary file beside it (the folder
+// also holds the records of the terminal's settings).
+void ExpectEarlierPairAlone(const fs::path& dir) {
+  EXPECT_EQ(FileText(dir / "big.pov"), "earlier scene\r\n");
+  EXPECT_EQ(FileText(dir / "big.inc"), "earlier mesh\r\n");
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "big.pov" || name == "big.inc" || name.rfind("stty.", 0) == 0) << name;
+  }
 }
 
 // ------------------------------------------------------ the terminal closed
@@ -108,6 +107,7 @@ TEST_P(KilledPane, EndsTheToolWithinSecondsAndLeavesNoProcess) {
   StartTool(pane, c.sighup_blocked ? kSighupBlocked : "");
   const int pid = pane.ChildPid();
   ASSERT_GT(pid, 0);
+  PlantEarlierPair(pane.dir());
   Reach(pane, c.phase);
   if (HasFatalFailure() || IsSkipped()) return;
   TmuxCommand(pane, "kill-pane");
@@ -115,7 +115,7 @@ TEST_P(KilledPane, EndsTheToolWithinSecondsAndLeavesNoProcess) {
       << "the tool still runs after its terminal closed during " << PhaseName(c.phase);
   EXPECT_TRUE(WaitUntil([&] { return ProcessesIn(pane.dir()).empty(); }, seconds(5)))
       << ProcessesIn(pane.dir()).size() << " processes are left";
-  if (c.phase == Phase::kSweep) ExpectWholeBlocksAndRemove(pane.dir() / "big.inc");
+  if (c.phase == Phase::kSweep) ExpectEarlierPairAlone(pane.dir());
   if (!ProcessEnded(pid)) kill(pid, SIGKILL);
 }
 
@@ -149,13 +149,14 @@ TEST_P(TerminatingSignal, EndsQuietlyWithItsStatusAndRestoresTheTerminal) {
   StartTool(pane);
   const int pid = pane.ChildPid();
   ASSERT_GT(pid, 0);
+  PlantEarlierPair(pane.dir());
   Reach(pane, c.phase);
   if (HasFatalFailure() || IsSkipped()) return;
   kill(pid, c.signal_number);
   EXPECT_EQ(pane.WaitForExitCode(), 128 + c.signal_number) << pane.Screen();
   ExpectTerminalRestored(pane);
   EXPECT_EQ(pane.Screen().find("^C"), std::string::npos) << pane.Screen();
-  if (c.phase == Phase::kSweep) ExpectWholeBlocksAndRemove(pane.dir() / "big.inc");
+  if (c.phase == Phase::kSweep) ExpectEarlierPairAlone(pane.dir());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -166,9 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"SigtermDuringTheFinalWait", SIGTERM, Phase::kFinalWait}),
     SignalCaseName);
 
-TEST(TerminalFault, CtrlCDuringALiveSweepLeavesWholeBlocks) {
+TEST(TerminalFault, CtrlCDuringALiveSweepLeavesTheEarlierFiles) {
   TmuxPane pane;
   StartTool(pane);
+  PlantEarlierPair(pane.dir());
   Reach(pane, Phase::kSweep);
   if (HasFatalFailure() || IsSkipped()) return;
   pane.Press("C-c");
@@ -176,8 +178,7 @@ TEST(TerminalFault, CtrlCDuringALiveSweepLeavesWholeBlocks) {
   // "^C" where the sweep's cursor stood, behind the figure in the box.
   EXPECT_EQ(pane.Text(13, 22, 2), "^C") << pane.Screen();
   ExpectTerminalRestored(pane);
-  EXPECT_NE(FileText(pane.dir() / "big.pov").find("#include \"big.inc\""), std::string::npos);
-  ExpectWholeBlocksAndRemove(pane.dir() / "big.inc");
+  ExpectEarlierPairAlone(pane.dir());
 }
 
 // ---------------------------------------------------------------- resizing

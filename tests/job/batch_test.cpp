@@ -260,44 +260,6 @@ TEST(BatchTool, OutputFailuresAreRunTimeErrors) {
   EXPECT_FALSE(std::filesystem::exists("d.inc"));
 }
 
-// Where the files cannot be written: the run-time error, its report, and the
-// files left as a stop leaves them.
-TEST(BatchTool, OutputFailuresLeaveOnlyFullBlocks) {
-  {
-    SCOPED_TRACE("the include file is the full device");
-    TempDir dir;
-    std::filesystem::create_symlink("/dev/full", "full.inc");
-    const CommandResult r = RunBatch("x", "0", "0", "1", "1", "4", "4", "full", "--quiet");
-    EXPECT_EQ(r.status, 101) << r.output;
-    EXPECT_NE(r.output.find("Runtime error 101 at "), std::string::npos) << r.output;
-    EXPECT_NE(ReadFile("full.pov").find("\tfull\r\n"), std::string::npos);
-  }
-  {
-    SCOPED_TRACE("a file-size limit (of 100 blocks of 512 bytes) while the include file is written");
-    TempDir dir;
-    const CommandResult r = RunCommand(
-        "ulimit -f 100 && " + BuildDir() +
-        "/hillcast-batch --formula 'sin(x)*z' --x1 -1 --z1 -1 --x2 1 --z2 1 --xsteps 100 "
-        "--zsteps 100 --name big --quiet");
-    EXPECT_EQ(r.status, 101) << r.output;
-    EXPECT_NE(r.output.find("Runtime error 101 at 0000:C800."), std::string::npos) << r.output;
-    const auto size = std::filesystem::file_size("big.inc");
-    EXPECT_EQ(size % 128, 0u);
-    EXPECT_EQ(size, 51200u);
-  }
-  {
-    SCOPED_TRACE("the current directory is gone");
-    TempDir dir;
-    std::filesystem::create_directory("gone");
-    const CommandResult r = RunCommand(
-        "cd gone && rmdir ../gone && " + BuildDir() +
-        "/hillcast-batch --formula x --x1 0 --z1 0 --x2 1 --z2 1 --xsteps 2 --zsteps 2 "
-        "--name lost --quiet --no-space-check");
-    EXPECT_EQ(r.status, 3) << r.output;
-    EXPECT_NE(r.output.find("Runtime error 003 at 0000:0000."), std::string::npos) << r.output;
-  }
-}
-
 TEST(BatchTool, AbsurdGridsAreRefusedBeforeAnyFile) {
   struct Case {
     const char* x1;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -101,8 +103,13 @@ TEST_P(SweepMatchesReference, AtEveryThreadCount) {
       threw = true;
     }
     EXPECT_EQ(threw, failed);
-    EXPECT_EQ(Records(ReadFile("demo.inc"), !failed), expected);
-    if (!failed) {
+    if (failed) {
+      // The cells before the failing one were written (their figures were
+      // shown), and the stop took them away again.
+      EXPECT_EQ(progress.text, figures);
+      EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    } else {
+      EXPECT_EQ(Records(ReadFile("demo.inc"), true), expected);
       EXPECT_EQ(progress.text, figures + "100");
     }
   }
@@ -206,9 +213,24 @@ TEST(Job, LineCountOfTheIncludeFile) {
   EXPECT_EQ(lines, 6 + 24 * 6 + 1);
 }
 
-TEST(Job, FailureNamesThePointAndKeepsTheWrittenCells) {
+// An earlier pair that a failing run must leave as it was, and nothing else.
+void PlantEarlierPair() {
+  std::ofstream("demo.pov", std::ios::binary) << "earlier scene\r\n";
+  std::ofstream("demo.inc", std::ios::binary) << "earlier mesh\r\n";
+}
+
+void ExpectEarlierPairAlone(const TempDir& dir) {
+  EXPECT_EQ(ReadFile("demo.pov"), "earlier scene\r\n");
+  EXPECT_EQ(ReadFile("demo.inc"), "earlier mesh\r\n");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2) << "no temporary file is left";
+}
+
+TEST(Job, FailureNamesThePointAndLeavesTheEarlierFiles) {
   TempDir dir;
-  NullProgress progress;
+  PlantEarlierPair();
+  RecordingProgress progress;
   try {
     RunJob(Planned(Params("sqrt(x)", 0, 0, 1, 1, 2, 2), {}), progress);
     FAIL() << "expected a failure";
@@ -219,18 +241,16 @@ TEST(Job, FailureNamesThePointAndKeepsTheWrittenCells) {
               std::string::npos)
         << e.what();
   }
-  // The scene file is complete; the include file holds its header only.
-  EXPECT_EQ(ReadFile("demo.pov").substr(ReadFile("demo.pov").size() - 3), "}\r\n");
-  EXPECT_EQ(ReadFile("demo.inc").find("smooth_triangle"), std::string::npos);
+  EXPECT_EQ(progress.text.find("100"), std::string::npos);
+  ExpectEarlierPairAlone(dir);
 }
 
-TEST(Job, FailureAtTheCentreLeavesTheSceneFileUnfinished) {
+TEST(Job, FailureAtTheCentreLeavesTheEarlierFiles) {
   TempDir dir;
+  PlantEarlierPair();
   NullProgress progress;
   EXPECT_THROW(RunJob(Planned(Params("1/x", -1, -1, 1, 1, 4, 4), {}), progress), FormulaFailure);
-  const std::string pov = ReadFile("demo.pov");
-  EXPECT_EQ(pov.substr(pov.size() - 16), "\tlook_at <0.00, ");
-  EXPECT_FALSE(std::filesystem::exists("demo.inc"));
+  ExpectEarlierPairAlone(dir);
 }
 
 TEST(CheckJob, RefusesWhatCannotRun) {

@@ -131,41 +131,20 @@ TEST_F(OutputChannelTest, HandsOverWholeBlocksWhileOpen) {
   }
 }
 
-TEST_F(OutputChannelTest, StopsKeepFullBlocksOrEverything) {
-  struct Case {
-    std::size_t written;
-    std::uintmax_t after_abandon;
-  } const cases[] = {{0, 0}, {127, 0}, {128, 128}, {300, 256}, {128 * 600 + 5, 128 * 600}};
-  for (std::size_t blocks : {std::size_t{1}, std::size_t{512}}) {
-    for (const Case& c : cases) {
-      const std::string text(c.written, 'a');
-      {
-        OutputChannel out(blocks);
-        out.OpenOutput(Path("a.inc"));
-        out.WriteBytes(text.data(), text.size());
-        out.Abandon();
-        EXPECT_FALSE(out.is_open());
-      }
-      EXPECT_EQ(SizeOnDisk(Path("a.inc")), c.after_abandon) << c.written << " bytes";
-      {
-        OutputChannel out(blocks);
-        out.OpenOutput(Path("f.inc"));
-        out.WriteBytes(text.data(), text.size());
-        out.FlushAndClose();
-      }
-      EXPECT_EQ(SizeOnDisk(Path("f.inc")), c.written) << c.written << " bytes";
-    }
-  }
-}
-
-TEST_F(OutputChannelTest, DestructionAbandonsAnOpenFile) {
+// A stop drops the buffered bytes: the file keeps only what the system had
+// already taken, and a staged file (below) goes altogether.
+TEST_F(OutputChannelTest, AbandonWritesNothingMore) {
   {
     OutputChannel out;
     out.OpenOutput(Path("d.inc"));
     const std::string text(300, 'd');
     out.WriteBytes(text.data(), text.size());
+    out.Abandon();
+    EXPECT_FALSE(out.is_open());
+    out.WriteString("more");
+    EXPECT_EQ(out.error_status(), 0);
   }
-  EXPECT_EQ(SizeOnDisk(Path("d.inc")), 256u);
+  EXPECT_EQ(SizeOnDisk(Path("d.inc")), 0u);
 }
 
 TEST_F(OutputChannelTest, OneChannelServesFilesInTurn) {
@@ -269,20 +248,18 @@ TEST_F(OutputChannelTest, FullDeviceIsDiskFullAndTheStatusSticks) {
 }
 
 // A file-size limit makes the system take part of a write and then refuse:
-// the file is cut back to its full blocks and the location is where the
-// refused write began.
+// the location is the first byte it did not take.
 TEST_F(OutputChannelTest, PartialWriteKeepsOnlyFullBlocks) {
   struct Case {
     std::size_t blocks;
     rlim_t limit;
     const char* report;
-    std::uintmax_t kept;
     bool background;  // written in the background: the failure is seen at the close
   } const cases[] = {
-      {1, 1000, "Runtime error 101 at 0000:03E8.", 896, false},
-      {512, 70000, "Runtime error 101 at 0001:1170.", 69888, false},
-      {512, 70000, "Runtime error 101 at 0001:1170.", 69888, true},
-      {3, 1000, "Runtime error 101 at 0000:03E8.", 896, true},
+      {1, 1000, "Runtime error 101 at 0000:03E8.", false},
+      {512, 70000, "Runtime error 101 at 0001:1170.", false},
+      {512, 70000, "Runtime error 101 at 0001:1170.", true},
+      {3, 1000, "Runtime error 101 at 0000:03E8.", true},
   };
   const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit saved{};
@@ -306,59 +283,47 @@ TEST_F(OutputChannelTest, PartialWriteKeepsOnlyFullBlocks) {
       EXPECT_EQ(e.Report(), c.report);
     }
     out.Abandon();
-    EXPECT_EQ(SizeOnDisk(Path("p.inc")), c.kept);
   }
   std::signal(SIGXFSZ, old_handler);
 }
 
-// Writing in the background changes when a failure is seen, never what ends
-// up on disk: the same stops leave the same bytes.
+// Writing in the background changes when a failure is seen, never the bytes.
 TEST_F(OutputChannelTest, BackgroundWritesLeaveTheSameFiles) {
-  struct Case {
-    std::size_t written;
-    std::uintmax_t after_abandon;
-  } const cases[] = {{0, 0}, {300, 256}, {128 * 600 + 5, 128 * 600}, {1 << 20, 1 << 20}};
   for (std::size_t blocks : {std::size_t{1}, std::size_t{3}, std::size_t{512}}) {
-    for (const Case& c : cases) {
-      const std::string text(c.written, 'b');
-      {
-        OutputChannel out(blocks);
-        out.WriteInBackground();
-        out.OpenOutput(Path("a.inc"));
-        for (std::size_t i = 0; i < text.size(); i += 100) {
-          out.WriteBytes(text.data() + i, std::min<std::size_t>(100, text.size() - i));
-        }
-        EXPECT_EQ(out.bytes_written(), c.written);
-      }
-      EXPECT_EQ(SizeOnDisk(Path("a.inc")), c.after_abandon) << blocks << " blocks, " << c.written;
+    for (std::size_t written : {std::size_t{0}, std::size_t{300}, std::size_t{128 * 600 + 5},
+                                std::size_t{1} << 20}) {
+      std::string text(written, 'b');
+      for (std::size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
       OutputChannel out(blocks);
       out.WriteInBackground();
       out.OpenOutput(Path("c.inc"));
-      out.WriteBytes(text.data(), text.size());
+      for (std::size_t i = 0; i < text.size(); i += 100) {
+        out.WriteBytes(text.data() + i, std::min<std::size_t>(100, text.size() - i));
+      }
+      EXPECT_EQ(out.bytes_written(), written);
       out.CloseOutput();
-      EXPECT_EQ(Contents(Path("c.inc")), text);
+      EXPECT_EQ(Contents(Path("c.inc")), text) << blocks << " blocks, " << written;
     }
   }
 }
 
-// Room reserved in place hands over the full blocks before it, keeps the
-// partial one, and stops leave the same bytes as with plain writes.
-TEST_F(OutputChannelTest, ReservedRoomKeepsTheBlockRule) {
+// Room reserved in place hands over the full blocks before it and keeps the
+// partial one in front of the new bytes.
+TEST_F(OutputChannelTest, ReservedRoomFollowsTheBufferedBytes) {
   for (bool background : {false, true}) {
     SCOPED_TRACE(background ? "in the background" : "in place");
-    {
-      OutputChannel out(3);  // 384 bytes
-      if (background) out.WriteInBackground();
-      out.OpenOutput(Path("r.inc"));
-      out.WriteBytes(std::string(300, 'a').data(), 300);
-      char* room = out.Reserve(200);
-      ASSERT_NE(room, nullptr);
-      std::memset(room, 'b', 150);
-      out.Commit(150);
-      EXPECT_EQ(out.bytes_written(), 450u);
-      EXPECT_EQ(out.Reserve(300), nullptr) << "more than the buffer can offer";
-    }  // abandoned
-    EXPECT_EQ(Contents(Path("r.inc")), std::string(300, 'a') + std::string(84, 'b'));
+    OutputChannel out(3);  // 384 bytes
+    if (background) out.WriteInBackground();
+    out.OpenOutput(Path("r.inc"));
+    out.WriteBytes(std::string(300, 'a').data(), 300);
+    char* room = out.Reserve(200);
+    ASSERT_NE(room, nullptr);
+    std::memset(room, 'b', 150);
+    out.Commit(150);
+    EXPECT_EQ(out.bytes_written(), 450u);
+    EXPECT_EQ(out.Reserve(300), nullptr) << "more than the buffer can offer";
+    out.CloseOutput();
+    EXPECT_EQ(Contents(Path("r.inc")), std::string(300, 'a') + std::string(150, 'b'));
   }
   OutputChannel failed(3);
   failed.OpenOutput("/dev/full");

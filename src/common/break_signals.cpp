@@ -1,4 +1,4 @@
-#include "console/break_signals.h"
+#include "common/break_signals.h"
 
 #include <csignal>
 
@@ -21,7 +21,7 @@ void InstallBreakHandlers() {
   for (const int signal_number : kBreakSignals) sigaction(signal_number, &action, nullptr);
 }
 
-int PendingBreakSignal() { return break_signal; }
+int PendingBreakSignal() noexcept { return break_signal; }
 
 void RemoveBreakHandlers() {
   for (const int signal_number : kBreakSignals) std::signal(signal_number, SIG_DFL);

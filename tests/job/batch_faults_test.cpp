@@ -1,0 +1,366 @@
+// The batch tool under faults, as a tester of trusted tools treats it: each
+// case tells what was done, the status, the message, and what the folder
+// holds afterwards (the earlier pair byte for byte, or a whole new pair, and
+// nothing else).
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "job/batch_tool.h"
+#include "job/temp_dir.h"
+
+extern char** environ;
+
+namespace hillcast::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+const std::string kEarlierScene = "earlier scene\r\n";
+const std::string kEarlierMesh = "earlier mesh\r\n";
+
+// The include file's last record and its closing line.
+bool Complete(const std::string& inc) { return inc.ends_with("\t}\r\n}\r\n"); }
+
+void PlantEarlierPair() {
+  std::ofstream("big.pov", std::ios::binary) << kEarlierScene;
+  std::ofstream("big.inc", std::ios::binary) << kEarlierMesh;
+}
+
+// The names in the current folder, hidden ones included.
+std::vector<std::string> Entries() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void ExpectEarlierPairAlone() {
+  EXPECT_EQ(ReadFile("big.pov"), kEarlierScene);
+  EXPECT_EQ(ReadFile("big.inc"), kEarlierMesh);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"big.inc", "big.pov"}));
+}
+
+std::string Batch() { return BuildDir() + "/hillcast-batch"; }
+
+std::string Fields(const std::string& formula, int steps, const std::string& x1 = "-1",
+                   const std::string& x2 = "1") {
+  return " --formula " + Quoted(formula) + " --x1 " + x1 + " --z1 -1 --x2 " + x2 +
+         " --z2 1 --xsteps " + std::to_string(steps) + " --zsteps " + std::to_string(steps) +
+         " --name big --quiet";
+}
+
+// ------------------------------------------------ stops leave the earlier pair
+
+struct StopCase {
+  const char* what;
+  std::string command;  // a shell command line run in the folder
+  int status;
+  const char* message;
+};
+
+TEST(BatchFaults, EveryStopLeavesTheEarlierPairAndNothingElse) {
+  const StopCase cases[] = {
+      {"a point without value in the sweep", Batch() + Fields("1/x", 4, "-1", "3"), 200,
+       "has no value at x = 0.00, z = -1.00: division by zero"},
+      {"no value over the centre (the scene file's look_at)", Batch() + Fields("1/x", 4), 200,
+       "division by zero"},
+      {"a file-size limit of 100 blocks of 512 bytes",
+       "ulimit -f 100 && " + Batch() + Fields("sin(x)*z", 100), 101,
+       "Runtime error 101 at 0000:C800."},
+      {"no descriptor for the include file", "prlimit --nofile=5 " + Batch() + Fields("x", 2), 4,
+       "Runtime error 004 at 0000:0000."},
+      {"no memory", "ulimit -v 7000 && " + Batch() + Fields("sin(x)*z", 300), 203,
+       "Runtime error 203 at 0000:0000."},
+      {"refused fields", Batch() + Fields("x", 0), 2, "--xsteps: "},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    PlantEarlierPair();
+    const CommandResult r = RunCommand(c.command);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    ExpectEarlierPairAlone();
+  }
+}
+
+TEST(BatchFaults, AFolderAtAnOutputNameIsAccessDenied) {
+  TempDir dir;
+  PlantEarlierPair();
+  fs::remove("big.pov");
+  fs::create_directory("big.pov");
+  const CommandResult r = RunCommand(Batch() + Fields("x", 2));
+  EXPECT_EQ(r.status, 5) << r.output;
+  EXPECT_NE(r.output.find("Runtime error 005 at 0000:0000."), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("cannot create big.pov: Is a directory"), std::string::npos) << r.output;
+  EXPECT_EQ(ReadFile("big.inc"), kEarlierMesh);
+  EXPECT_TRUE(fs::is_directory("big.pov"));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"big.inc", "big.pov"}));
+}
+
+TEST(BatchFaults, AGoneFolderIsPathNotFound) {
+  TempDir dir;
+  fs::create_directory("gone");
+  const CommandResult r =
+      RunCommand("cd gone && rmdir ../gone && " + Batch() + Fields("x", 2) + " --no-space-check");
+  EXPECT_EQ(r.status, 3) << r.output;
+  EXPECT_NE(r.output.find("Runtime error 003 at 0000:0000."), std::string::npos) << r.output;
+}
+
+// A full disk: a small tmpfs of its own, mounted in a namespace of the test's
+// own where the machine allows it.
+TEST(BatchFaults, AFullDiskLeavesTheEarlierPair) {
+  TempDir dir;
+  fs::create_directory("small");
+  const std::string script =
+      "mount -t tmpfs -o size=256k tmpfs small || exit 77; cd small && "
+      "printf 'earlier scene\\r\\n' > big.pov && printf 'earlier mesh\\r\\n' > big.inc && " +
+      Batch() + Fields("sin(x)*z", 100) +
+      " --no-space-check; echo status=$?; ls -A > ../listing; cp big.pov big.inc ..";
+  const CommandResult r = RunCommand("unshare -rm sh -c " + Quoted(script));
+  if (r.status == 77 || r.output.find("unshare:") != std::string::npos) {
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << r.output;
+  }
+  EXPECT_NE(r.output.find("status=101"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Runtime error 101 at "), std::string::npos) << r.output;
+  EXPECT_EQ(ReadFile("listing"), "big.inc\nbig.pov\n");
+  EXPECT_EQ(ReadFile("big.pov"), kEarlierScene);
+  EXPECT_EQ(ReadFile("big.inc"), kEarlierMesh);
+}
+
+// ------------------------------------------- what stands at the output names
+
+struct NameCase {
+  const char* what;
+  const char* setup;  // shell commands run in the folder before the tool
+};
+
+// A symbolic link or a FIFO at an output name is replaced by the new file,
+// never followed or opened: nothing outside the folder is written.
+TEST(BatchFaults, LinksAndFifosAtTheNamesAreReplacedNeverFollowed) {
+  TempDir reference;
+  ASSERT_EQ(RunCommand(Batch() + Fields("x*z", 4)).status, 0);
+  const std::string pov = ReadFile("big.pov"), inc = ReadFile("big.inc");
+  const NameCase cases[] = {
+      {"links to files elsewhere", "ln -s ../victim big.inc && ln -s ../victim big.pov"},
+      {"dangling links", "ln -s ../none big.inc && ln -s ../none big.pov"},
+      {"a link to the full device", "ln -s /dev/full big.inc"},
+      {"FIFOs", "mkfifo big.inc big.pov"},
+      {"read-only earlier files", "touch big.inc big.pov && chmod 444 big.inc big.pov"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir outer;
+    std::ofstream("victim") << "not ours";
+    fs::create_directory("run");
+    fs::current_path("run");
+    const bool read_only = std::string(c.what).starts_with("read-only");
+    ASSERT_EQ(RunCommand(c.setup).status, 0);
+    const CommandResult r = RunCommand("timeout 20 " + Batch() + Fields("x*z", 4));
+    fs::current_path("..");
+    if (read_only && geteuid() != 0) {
+      EXPECT_EQ(r.status, 5) << r.output;  // the user's protection holds
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(ReadFile("victim"), "not ours");
+    EXPECT_EQ(ReadFile("run/big.pov"), pov);
+    EXPECT_EQ(ReadFile("run/big.inc"), inc);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("run/big.inc")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("run/big.pov")));
+    EXPECT_EQ(std::distance(fs::directory_iterator("run"), fs::directory_iterator()), 2);
+  }
+}
+
+// Runs into one name at once leave one run's whole pair: the scene file and
+// the include file name the same formula, and the include file is complete.
+TEST(BatchFaults, ConcurrentRunsLeaveOneWholePair) {
+  TempDir dir;
+  std::string command;
+  for (int run = 1; run <= 6; ++run) {
+    command += Batch() + Fields(std::to_string(run) + "*x+z", 120) + " & ";
+  }
+  const CommandResult r = RunCommand(command + "wait");
+  EXPECT_EQ(r.status, 0) << r.output;
+  const std::string pov = ReadFile("big.pov"), inc = ReadFile("big.inc");
+  const auto formula_line = [](const std::string& text) {
+    const std::size_t at = text.find("// formula: ");
+    return text.substr(at, text.find("\r\n", at) - at);
+  };
+  EXPECT_EQ(formula_line(pov), formula_line(inc));
+  int records = 0;
+  for (std::size_t p = 0; (p = inc.find("smooth_triangle", p)) != std::string::npos; ++p) ++records;
+  EXPECT_EQ(records, 4 * 120 * 120);
+  EXPECT_TRUE(Complete(inc));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"big.inc", "big.pov"}));
+}
+
+// A worker thread that cannot be started is no failure: with thread stacks
+// larger than the address space allows, the calling thread does all the
+// work, and the files are the same.
+TEST(BatchFaults, NoWorkerThreadStillWritesTheSameFiles) {
+  for (const std::string format : {"", " --format mesh2"}) {
+    SCOPED_TRACE(format);
+    TempDir dir;
+    ASSERT_EQ(RunCommand(Batch() + Fields("sin(x)*z", 60) + format + " --threads 1").status, 0);
+    const std::string pov = ReadFile("big.pov"), inc = ReadFile("big.inc");
+    fs::remove("big.pov");
+    fs::remove("big.inc");
+    const CommandResult r = RunCommand("ulimit -s 4000000 && ulimit -v 3000000 && " + Batch() +
+                                       Fields("sin(x)*z", 60) + format + " --threads 8");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(ReadFile("big.pov"), pov);
+    EXPECT_EQ(ReadFile("big.inc"), inc);
+  }
+}
+
+// Whatever the address-space limit, the tool ends with its files or with
+// run-time error 203, never an abort.
+TEST(BatchFaults, AddressSpaceLimitsEndWithTheFilesOrError203) {
+  for (int kilobytes = 6000; kilobytes <= 40000; kilobytes += 1700) {
+    SCOPED_TRACE(std::to_string(kilobytes) + " KB");
+    TempDir dir;
+    PlantEarlierPair();
+    const CommandResult r = RunCommand("ulimit -v " + std::to_string(kilobytes) + " && " + Batch() +
+                                       Fields("sin(x)*z", 200) + " --threads 15");
+    if (r.status == 127) continue;  // too little to load the program at all
+    ASSERT_TRUE(r.status == 0 || r.status == 203) << r.status << ": " << r.output;
+    EXPECT_EQ(r.output.find("terminate"), std::string::npos) << r.output;
+    if (r.status == 203) {
+      EXPECT_NE(r.output.find("Runtime error 203 at 0000:0000."), std::string::npos) << r.output;
+      ExpectEarlierPairAlone();
+    } else {
+      EXPECT_TRUE(Complete(ReadFile("big.inc")));
+    }
+  }
+}
+
+// ------------------------------------------------------- the standard files
+
+struct StreamCase {
+  const char* what;
+  std::string command;
+  int status;
+  const char* message;  // on standard error; "" for none
+};
+
+TEST(BatchFaults, StandardOutputThatCannotBeWritten) {
+  const std::string run = Batch() + Fields("x", 2);
+  const std::string unquiet = run.substr(0, run.size() - std::string(" --quiet").size());
+  // The tool's status comes on standard error, past the reader that is gone.
+  const auto into_closed_pipe = [](const std::string& command) {
+    return "{ (sleep 0.3; " + command + "; echo status=$? >&2) | true; }";
+  };
+  const StreamCase cases[] = {
+      {"--help to a full device", "{ " + Batch() + " --help > /dev/full; }", 1,
+       "hillcast-batch: cannot write to standard output: No space left on device"},
+      {"--version to a full device", "{ " + Batch() + " --version > /dev/full; }", 1,
+       "cannot write to standard output"},
+      {"--help to a closed pipe", into_closed_pipe(Batch() + " --help"), 0, "status=1"},
+      {"the summary to a closed pipe", into_closed_pipe(unquiet), 0, "status=0"},
+      {"the summary to a full device", "{ " + unquiet + " > /dev/full; }", 0, ""},
+      {"a run-time error's report to a closed pipe",
+       into_closed_pipe("ulimit -f 1; " + Batch() + Fields("sin(x)*z", 60)), 0, "status=101"},
+  };
+  for (const StreamCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const CommandResult r = RunCommand(c.command);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+  }
+}
+
+// Descriptors 0, 1 and 2 closed at the start: nothing the tool says may land
+// in an output file.
+TEST(BatchFaults, ClosedStandardFilesNeverBecomeOutputFiles) {
+  TempDir dir;
+  const std::string run = Batch() + Fields("x*z", 4);
+  const std::string unquiet = run.substr(0, run.size() - std::string(" --quiet").size());
+  ASSERT_EQ(RunCommand(run).status, 0);
+  const std::string pov = ReadFile("big.pov"), inc = ReadFile("big.inc");
+  for (const char* closing : {" >&-", " 2>&-", " <&- >&- 2>&-"}) {
+    SCOPED_TRACE(closing);
+    fs::remove("big.pov");
+    fs::remove("big.inc");
+    EXPECT_EQ(RunCommand("{ " + unquiet + closing + "; }").status, 0);
+    EXPECT_EQ(ReadFile("big.pov"), pov);
+    EXPECT_EQ(ReadFile("big.inc"), inc);
+  }
+  PlantEarlierPair();
+  const CommandResult r = RunCommand("{ " + Batch() + Fields("1/x", 4, "-1", "3") + " <&- >&- 2>&-; }");
+  EXPECT_EQ(r.status, 200) << r.output;
+  ExpectEarlierPairAlone();
+}
+
+// ------------------------------------------------------------------ signals
+
+pid_t Spawn(const std::string& command) {
+  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+    return -1;
+  }
+  return pid;
+}
+
+struct SignalPhase {
+  const char* what;
+  std::string arguments;  // the batch tool's, into the folder "big"
+  bool hold_lock;         // another run holds the folder's lock meanwhile
+};
+
+// Each terminating signal ends the tool at once in every long phase, as the
+// signal would (the shell sees it), and the earlier pair stays.
+TEST(BatchFaults, SignalsEndEveryPhaseAtOnce) {
+  const std::string power = "(1+x/25000000)^2147483647";
+  const SignalPhase phases[] = {
+      {"the sweep", Fields("sin(sin(sin(x)))*cos(cos(cos(z)))", 2000), false},
+      {"slow powers in the sweep", Fields(power, 30), false},
+      {"the wait for another run's commit", Fields("x", 2), true},
+  };
+  for (const SignalPhase& phase : phases) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(phase.what) + ", signal " + std::to_string(signal_number));
+      TempDir dir;
+      PlantEarlierPair();
+      const int lock = open(".", O_RDONLY | O_DIRECTORY);
+      if (phase.hold_lock) {
+        ASSERT_EQ(flock(lock, LOCK_EX), 0);
+      }
+      // exec: the signal goes to the tool itself, not to a shell.
+      const pid_t pid = Spawn("exec " + Batch() + phase.arguments + " --no-space-check");
+      ASSERT_GT(pid, 0);
+      std::this_thread::sleep_for(milliseconds(700));
+      const auto sent = std::chrono::steady_clock::now();
+      kill(pid, signal_number);
+      int raw = 0;
+      waitpid(pid, &raw, 0);
+      const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - sent);
+      close(lock);
+      ASSERT_TRUE(WIFSIGNALED(raw)) << "ended with status " << WEXITSTATUS(raw);
+      EXPECT_EQ(WTERMSIG(raw), signal_number);
+      // The tool looks for a stop every few milliseconds; the margin is for
+      // a loaded machine.
+      EXPECT_LT(took.count(), 300) << took.count() << " ms";
+      ExpectEarlierPairAlone();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hillcast::testing

@@ -1,0 +1,235 @@
+#include "output/staged_pair.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace hillcast {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* StagingName(Staging how) { return how == Staging::kUnnamed ? "Unnamed" : "Named"; }
+
+}  // namespace
+
+void PrintTo(Staging how, std::ostream* out) { *out << StagingName(how); }
+
+namespace {
+
+// Each test works in a scratch folder of its own, once for each way of
+// making the temporary files.
+class StagedPairTest : public ::testing::TestWithParam<Staging> {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "hillcast-staged-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  fs::path At(const std::string& name) const { return dir_ / name; }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(At(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  void Plant(const std::string& name, const std::string& text) const {
+    std::ofstream(At(name), std::ios::binary) << text;
+  }
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+    return names;
+  }
+  // A pair for a.inc and a.pov, both created and written.
+  void Stage(StagedPair& pair, const std::string& mesh, const std::string& scene) const {
+    const std::string* texts[2] = {&mesh, &scene};
+    for (int m = 0; m < 2; ++m) {
+      ASSERT_FALSE(pair.Create(m)) << pair.name(m);
+      ASSERT_EQ(write(pair.descriptor(m), texts[m]->data(), texts[m]->size()),
+                static_cast<ssize_t>(texts[m]->size()));
+    }
+  }
+  StagedPair MakePair() const { return StagedPair(dir_.string(), {"a.inc", "a.pov"}, GetParam()); }
+
+  fs::path dir_;
+};
+
+TEST_P(StagedPairTest, CommitPutsBothFilesInPlaceWithTheUsualMode) {
+  Plant("a.inc", "earlier mesh");
+  const mode_t old_mask = umask(027);
+  {
+    StagedPair pair = MakePair();
+    Stage(pair, "new mesh", "new scene");
+    EXPECT_EQ(Read("a.inc"), "earlier mesh") << "nothing changes before the commit";
+    EXPECT_FALSE(pair.Commit());
+  }
+  umask(old_mask);
+  EXPECT_EQ(Read("a.inc"), "new mesh");
+  EXPECT_EQ(Read("a.pov"), "new scene");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"a.inc", "a.pov"}));
+  for (const char* name : {"a.inc", "a.pov"}) {
+    struct stat st {};
+    ASSERT_EQ(lstat(At(name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << name;
+  }
+}
+
+TEST_P(StagedPairTest, UnnamedTemporariesShowNothingUntilTheCommit) {
+  StagedPair pair = MakePair();
+  Stage(pair, "m", "s");
+  if (GetParam() == Staging::kUnnamed && !pair.has_visible_temporary(0)) {
+    EXPECT_TRUE(Entries().empty());
+  } else {
+    EXPECT_EQ(Entries().size(), 2u);
+    for (const std::string& name : Entries()) EXPECT_EQ(name[0], '.') << "hidden: " << name;
+  }
+}
+
+// Every way of not committing: the earlier files stay byte for byte, and no
+// temporary is left.
+TEST_P(StagedPairTest, AStopLeavesTheEarlierPairAndNothingElse) {
+  struct Case {
+    const char* what;
+    int created;  // members created before the stop
+    bool written;
+  } const cases[] = {{"before anything", 0, false},
+                     {"with the scene file open", 1, true},
+                     {"with both open", 2, true},
+                     {"with both open, empty", 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Plant("a.inc", "earlier mesh\r\n");
+    Plant("a.pov", "earlier scene\r\n");
+    {
+      StagedPair pair = MakePair();
+      for (int m = 0; m < c.created; ++m) {
+        ASSERT_FALSE(pair.Create(m));
+        if (c.written) {
+          ASSERT_EQ(write(pair.descriptor(m), "xxxx", 4), 4);
+        }
+      }
+    }
+    EXPECT_EQ(Read("a.inc"), "earlier mesh\r\n");
+    EXPECT_EQ(Read("a.pov"), "earlier scene\r\n");
+    EXPECT_EQ(Entries(), (std::set<std::string>{"a.inc", "a.pov"}));
+  }
+}
+
+// Whatever stands at an output name is replaced, never opened or followed.
+TEST_P(StagedPairTest, LinksAndFifosAtTheNamesAreReplaced) {
+  const fs::path outside = dir_ / "outside";
+  fs::create_directory(outside);
+  std::ofstream(outside / "victim", std::ios::binary) << "not ours";
+  struct Case {
+    const char* what;
+    void (*plant)(const fs::path& at, const fs::path& outside);
+  } const cases[] = {
+      {"a symbolic link to a file elsewhere",
+       [](const fs::path& at, const fs::path& o) { fs::create_symlink(o / "victim", at); }},
+      {"a dangling symbolic link",
+       [](const fs::path& at, const fs::path& o) { fs::create_symlink(o / "none", at); }},
+      {"a symbolic link to a folder",
+       [](const fs::path& at, const fs::path& o) { fs::create_symlink(o, at); }},
+      {"a FIFO", [](const fs::path& at, const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0666), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(At("a.inc"));
+    fs::remove(At("a.pov"));
+    c.plant(At("a.inc"), outside);
+    c.plant(At("a.pov"), outside);
+    StagedPair pair = MakePair();
+    Stage(pair, "mesh", "scene");
+    ASSERT_FALSE(pair.Commit());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(At("a.inc"))));
+    EXPECT_EQ(Read("a.inc"), "mesh");
+    EXPECT_EQ(Read("a.pov"), "scene");
+    EXPECT_EQ(Entries(), (std::set<std::string>{"a.inc", "a.pov", "outside"}));
+    std::ifstream victim(outside / "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "not ours");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+  }
+}
+
+TEST_P(StagedPairTest, AFolderAtANameIsRefusedAtCreation) {
+  fs::create_directory(At("a.pov"));
+  StagedPair pair = MakePair();
+  ASSERT_FALSE(pair.Create(0));
+  const StagingFailure f = pair.Create(1);
+  EXPECT_EQ(f.error, EISDIR);
+  EXPECT_EQ(f.member, 1);
+  EXPECT_STREQ(f.action, "cannot create");
+  EXPECT_EQ(f.location, 0u);
+  pair.Abandon();
+  EXPECT_EQ(Entries(), (std::set<std::string>{"a.pov"}));
+}
+
+// The second rename fails (a folder appeared at its name): the first name is
+// given back what it held, or nothing when it held nothing.
+TEST_P(StagedPairTest, AFailedCommitPutsTheEarlierFilesBack) {
+  for (const bool earlier_mesh : {true, false}) {
+    SCOPED_TRACE(earlier_mesh ? "an earlier include file" : "no earlier include file");
+    fs::remove_all(At("a.inc"));
+    fs::remove_all(At("a.pov"));
+    if (earlier_mesh) Plant("a.inc", "earlier mesh");
+    StagedPair pair = MakePair();
+    Stage(pair, "new mesh, 17 b", "s");
+    fs::create_directory(At("a.pov"));
+    const StagingFailure f = pair.Commit();
+    EXPECT_EQ(f.error, EISDIR);
+    EXPECT_EQ(f.member, 1);
+    EXPECT_STREQ(f.action, "cannot replace");
+    EXPECT_TRUE(fs::is_directory(At("a.pov")));
+    if (earlier_mesh) {
+      EXPECT_EQ(Read("a.inc"), "earlier mesh");
+      EXPECT_EQ(Entries(), (std::set<std::string>{"a.inc", "a.pov"}));
+    } else {
+      EXPECT_EQ(Entries(), (std::set<std::string>{"a.pov"}));
+    }
+  }
+}
+
+// The commit waits for a lock held on the folder by another run's commit.
+TEST_P(StagedPairTest, TheCommitHoldsTheFolderLock) {
+  const int other = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  StagedPair pair = MakePair();
+  Stage(pair, "m", "s");
+  std::atomic<bool> done{false};
+  std::thread committer([&] {
+    EXPECT_FALSE(pair.Commit());
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(done) << "committed while another run held the lock";
+  EXPECT_FALSE(fs::exists(At("a.inc")));
+  flock(other, LOCK_UN);
+  committer.join();
+  close(other);
+  EXPECT_EQ(Read("a.inc"), "m");
+}
+
+INSTANTIATE_TEST_SUITE_P(Staging, StagedPairTest,
+                         ::testing::Values(Staging::kUnnamed, Staging::kNamed),
+                         [](const ::testing::TestParamInfo<Staging>& p) {
+                           return std::string(StagingName(p.param));
+                         });
+
+}  // namespace
+}  // namespace hillcast
