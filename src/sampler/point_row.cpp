@@ -1,5 +1,7 @@
 #include "sampler/point_row.h"
 
+#include "common/break_signals.h"
+
 namespace hillcast {
 
 void SamplePoints(const SweepSetup& s, const Extended* xs, int count, Extended z,
@@ -12,8 +14,12 @@ void SamplePoints(const SweepSetup& s, const Extended* xs, int count, Extended z
   for (int i = 0; i < count; ++i) {
     Vector3 vertex{xs[i], 0.0L, z};
     Vector3 normal;
-    // A cell stops at a failing height before it needs any normal.
-    if (const SampleFailure f = SampleHeight(s.formula, vertex.x, vertex.z, &vertex.y)) {
+    // After a break signal the rest of the row is left unsampled, so that
+    // the workers end at once; the writer stops before it uses such a row.
+    if (PendingBreakSignal() != 0) {
+      row->failures.push_back({i, true, {EvalFailure::kStopped, vertex.x, vertex.z}});
+    } else if (const SampleFailure f = SampleHeight(s.formula, vertex.x, vertex.z, &vertex.y)) {
+      // A cell stops at a failing height before it needs any normal.
       row->failures.push_back({i, true, f});
     } else if (const SampleFailure n = ComputeVertexNormal(s.formula, g.XStep, g.ZStep,
                                                            vertex.x, vertex.z, &normal)) {

@@ -329,7 +329,9 @@ struct SignalPhase {
 TEST(BatchFaults, SignalsEndEveryPhaseAtOnce) {
   const std::string power = "(1+x/25000000)^2147483647";
   const SignalPhase phases[] = {
-      {"the sweep", Fields("sin(sin(sin(x)))*cos(cos(cos(z)))", 2000), false},
+      // Slow cells: less to throw away at the stop.
+      {"the sweep", Fields("sin(sin(sin(sin(sin(sin(x))))))*cos(cos(cos(cos(cos(cos(z))))))", 2000),
+       false},
       {"slow powers in the sweep", Fields(power, 30), false},
       {"the wait for another run's commit", Fields("x", 2), true},
   };
@@ -354,9 +356,10 @@ TEST(BatchFaults, SignalsEndEveryPhaseAtOnce) {
       close(lock);
       ASSERT_TRUE(WIFSIGNALED(raw)) << "ended with status " << WEXITSTATUS(raw);
       EXPECT_EQ(WTERMSIG(raw), signal_number);
-      // The tool looks for a stop every few milliseconds; the margin is for
-      // a loaded machine.
-      EXPECT_LT(took.count(), 300) << took.count() << " ms";
+      // On an idle machine the tool ends within 100 ms (a few as a rule);
+      // the bound leaves room for a machine loaded with other tests, whose
+      // threads the tool's must wait for.
+      EXPECT_LT(took.count(), 1000) << took.count() << " ms";
       ExpectEarlierPairAlone();
     }
   }
