@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "common/break_signals.h"
@@ -11,6 +12,12 @@
 #include "console/key_codes.h"
 
 namespace hillcast {
+namespace {
+
+constexpr int kWaitStepMs = 10;
+
+}  // namespace
+
 CursesConsole::CursesConsole() : state_(OpenCurses()) { InstallBreakHandlers(); }
 
 CursesConsole::~CursesConsole() { Close(); }
@@ -87,9 +94,14 @@ void CursesConsole::Tone(int hertz, int milliseconds) {
 }
 
 // The screen is brought up to date after every wait, so that a change of the
-// terminal's size is followed while nothing else is drawn.
+// terminal's size is followed while nothing else is drawn. The wait goes in
+// short steps and ends at a break (poll also returns early at a signal):
+// the tone's 200 ms must not hold up Ctrl+C, SIGTERM or a closed terminal.
 void CursesConsole::Wait(int milliseconds) {
-  napms(milliseconds);
+  for (int left = milliseconds; left > 0 && PendingBreak() == 0; left -= kWaitStepMs) {
+    poll(nullptr, 0, std::min(left, kWaitStepMs));
+    LookAtInput();
+  }
   Present();
 }
 

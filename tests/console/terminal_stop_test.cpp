@@ -1,0 +1,170 @@
+// The interactive tool's endings that the terminal cannot hide: a terminal
+// that cannot show the form, signals in every phase and how fast they act,
+// what stands at the output names, and limits of memory.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "terminal_fault_support.h"
+#include "tmux_pane.h"
+
+namespace hillcast::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// ------------------------------------------- terminals that cannot be used
+
+struct TermCase {
+  const char* term;
+  const char* message;
+};
+
+// Refused like an unknown terminal: status 1, a message, nothing drawn.
+TEST(TerminalStop, TerminalsThatCannotPlaceTheCursorAreRefused) {
+  const TermCase cases[] = {
+      {"dumb", "hillcast: this terminal (TERM=dumb) cannot place the cursor or clear the screen"},
+      {"hillcast-no-such-terminal", "hillcast: this terminal type is not known to curses"},
+  };
+  for (const TermCase& c : cases) {
+    SCOPED_TRACE(c.term);
+    TmuxPane pane;
+    pane.Line("stty -a > stty.before; TERM=" + std::string(c.term) + " " + kHillcast +
+              " 2> err.txt; echo EXIT=$?; stty -a > stty.after; echo SAVED=$((6*7))");
+    EXPECT_EQ(pane.WaitForExitCode(), 1) << pane.Screen();
+    ExpectTerminalRestored(pane);
+    EXPECT_EQ(FileText(pane.dir() / "err.txt"), std::string(c.message) + "\n");
+    // Nothing but the shell's lines: the command, its status, the mark.
+    EXPECT_EQ(pane.Screen().find("HILLCAST"), std::string::npos) << pane.Screen();
+  }
+}
+
+// ---------------------------------------------- signals, and how fast they act
+
+// The long sweep of terminal_fault_test: seconds of work, gigabytes of mesh.
+constexpr std::string_view kLongSweep[] = {
+    "sin(sin(sin(sin(sin(sin(sin(sin(sin(sin(sin(sin(x))))))))))))*"
+    "cos(cos(cos(cos(cos(cos(cos(cos(cos(cos(cos(cos(z))))))))))))",
+    "-1", "-1", "1", "1", "2000", "2000", "big"};
+constexpr std::string_view kShortRun[] = {"x*z", "-1", "-1", "1", "1", "4", "4", "demo"};
+
+enum class Phase { kForm, kSweep, kFinalWait };
+
+struct StopCase {
+  const char* name;
+  int signal_number;
+  Phase phase;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class SignalInPhase : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(SignalInPhase, EndsAtOnceAndLeavesTheEarlierPair) {
+  const StopCase& c = GetParam();
+  TmuxPane pane;
+  StartTool(pane);
+  const int pid = pane.ChildPid();
+  ASSERT_GT(pid, 0);
+  std::ofstream(pane.dir() / "big.pov", std::ios::binary) << "earlier scene\r\n";
+  std::ofstream(pane.dir() / "big.inc", std::ios::binary) << "earlier mesh\r\n";
+  if (c.phase == Phase::kSweep) {
+    for (const std::string_view field : kLongSweep) pane.Line(field);
+    ASSERT_TRUE(pane.WaitFor([&] { return ProgressFigure(pane) >= 1 ||
+                                          pane.Screen().find("are free here") != std::string::npos; },
+                             seconds(20)))
+        << pane.Screen();
+    if (ProgressFigure(pane) < 1) GTEST_SKIP() << "not enough free space for the long sweep";
+  } else if (c.phase == Phase::kFinalWait) {
+    for (const std::string_view field : kShortRun) pane.Line(field);
+    ASSERT_TRUE(pane.WaitForText("Ready! Press any key to exit.")) << pane.Screen();
+  }
+  const auto sent = std::chrono::steady_clock::now();
+  kill(pid, c.signal_number);
+  ASSERT_TRUE(WaitUntil([&] { return ProcessEnded(pid); }, seconds(5)));
+  const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - sent);
+  // Within 100 ms on an idle machine; the bound leaves room for one loaded
+  // with other tests (the fault this guards against took minutes).
+  EXPECT_LT(took.count(), 3000) << took.count() << " ms";
+  EXPECT_EQ(pane.WaitForExitCode(), c.signal_number == SIGINT ? 255 : 128 + c.signal_number);
+  ExpectTerminalRestored(pane);
+  EXPECT_EQ(FileText(pane.dir() / "big.pov"), "earlier scene\r\n");
+  EXPECT_EQ(FileText(pane.dir() / "big.inc"), "earlier mesh\r\n");
+  for (const auto& entry : fs::directory_iterator(pane.dir())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name.rfind("big.", 0) == 0 || name.rfind("demo.", 0) == 0 ||
+                name.rfind("stty.", 0) == 0)
+        << "left behind: " << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, SignalInPhase,
+    ::testing::Values(StopCase{"SigintInTheForm", SIGINT, Phase::kForm},
+                      StopCase{"SigintInTheSweep", SIGINT, Phase::kSweep},
+                      StopCase{"SigintAtTheFinalWait", SIGINT, Phase::kFinalWait},
+                      StopCase{"SigtermInTheForm", SIGTERM, Phase::kForm},
+                      StopCase{"SigtermInTheSweep", SIGTERM, Phase::kSweep},
+                      StopCase{"SighupInTheSweep", SIGHUP, Phase::kSweep},
+                      StopCase{"SighupAtTheFinalWait", SIGHUP, Phase::kFinalWait}),
+    [](const ::testing::TestParamInfo<StopCase>& p) { return std::string(p.param.name); });
+
+// ------------------------------------------------ what stands at the names
+
+// A FIFO at an output name once hung the tool for good; now it is replaced
+// like a symbolic link, and the run ends as any other.
+TEST(TerminalStop, AFifoAndALinkAtTheNamesAreReplaced) {
+  TmuxPane pane;
+  ASSERT_EQ(mkfifo((pane.dir() / "demo.inc").c_str(), 0666), 0);
+  std::ofstream(pane.dir() / "victim") << "not ours";
+  fs::create_symlink(pane.dir() / "victim", pane.dir() / "demo.pov");
+  StartTool(pane);
+  for (const std::string_view field : kShortRun) pane.Line(field);
+  ASSERT_TRUE(pane.WaitForText("Ready! Press any key to exit.", seconds(20))) << pane.Screen();
+  pane.Type("q");
+  EXPECT_EQ(pane.WaitForExitCode(), 0);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(pane.dir() / "demo.inc")));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(pane.dir() / "demo.pov")));
+  EXPECT_EQ(FileText(pane.dir() / "victim"), "not ours");
+  EXPECT_NE(FileText(pane.dir() / "demo.pov").find("#include \"demo.inc\""), std::string::npos);
+}
+
+// -------------------------------------------------------- limits of memory
+
+// Under an address-space limit the form either runs to its end or ends with
+// run-time error 203; never an abort, and the terminal is given back.
+TEST(TerminalStop, AddressSpaceLimitsEndWithTheFilesOrError203) {
+  for (const int megabytes : {8, 16, 40, 100, 300}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    TmuxPane pane;
+    pane.Line(CommandLine("prlimit --as=" + std::to_string(megabytes << 20) + " "));
+    const bool form = pane.WaitFor([&] {
+      return FormWaitsForTheFormula(pane) || pane.Screen().find("EXIT=") != std::string::npos;
+    });
+    ASSERT_TRUE(form) << pane.Screen();
+    if (FormWaitsForTheFormula(pane)) {
+      for (const std::string_view field : {"sin(x)*z", "-1", "-1", "1", "1", "200", "200", "demo"}) {
+        pane.Line(field);
+      }
+      pane.WaitFor([&] { return pane.Screen().find("Ready!") != std::string::npos ||
+                                pane.Screen().find("EXIT=") != std::string::npos; },
+                   seconds(20));
+      if (pane.Screen().find("Ready!") != std::string::npos) pane.Type("q");
+    }
+    const int status = pane.WaitForExitCode();
+    EXPECT_TRUE(status == 0 || status == 203) << status << "\n" << pane.Screen();
+    if (status == 203) {
+      EXPECT_TRUE(pane.WaitForText("Runtime error 203 at 0000:0000.")) << pane.Screen();
+    }
+    ExpectTerminalRestored(pane);
+  }
+}
+
+}  // namespace
+}  // namespace hillcast::testing
