@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/generated_locale.h"
 #include "job/batch_tool.h"
 #include "job/temp_dir.h"
 
@@ -109,6 +110,33 @@ TEST(BatchTool, RefusesANameThatHidesAStandardIncludeFile) {
             "hillcast-batch: --name: \"colors.inc\" would hide POV-Ray's own file; choose another "
             "scene name\n");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// The batch tool sets no locale: under one with a decimal comma its files,
+// its summary and its messages are those of the C locale.
+TEST(BatchTool, ALocaleWithADecimalCommaChangesNothing) {
+  GeneratedLocales locales;
+  if (!locales.Make("de_DE.UTF-8")) GTEST_SKIP() << "localedef cannot build de_DE.UTF-8";
+  const std::string comma = "LOCPATH=" + Quoted(locales.dir().string()) + " LC_ALL=de_DE.UTF-8 ";
+  ASSERT_EQ(RunCommand(comma + "/usr/bin/printf '%.1f' 2.5").output, "2,5");
+  TempDir dir;
+  const std::string run = BuildDir() + "/hillcast-batch --formula 1 --x1 0 --z1 0 --x2 0.25 "
+                          "--z2 0.5 --xsteps 10 --zsteps 10 --name ";
+  ASSERT_EQ(RunCommand(run + "c --quiet").status, 0);
+  const CommandResult r = RunCommand(comma + run + "de");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::size_t seconds = r.output.rfind(" s\n");  // "..., 0.01 s"
+  ASSERT_NE(seconds, std::string::npos) << r.output;
+  EXPECT_EQ(r.output[seconds - 3], '.') << r.output;
+  std::string c = ReadFile("c.inc"), de = ReadFile("de.inc");
+  de.replace(de.find("#declare de="), 12, "#declare c=");
+  EXPECT_TRUE(c == de);
+  const CommandResult failure = RunCommand(comma + BuildDir() + "/hillcast-batch --formula "
+                                           "'1/(x-0.5)' --x1 0 --z1 0 --x2 0.5 --z2 0.5 --xsteps 1 "
+                                           "--zsteps 1 --name f");
+  EXPECT_EQ(failure.output,
+            "hillcast-batch: f(x,z) = 1/(x-0.5) has no value at x = 0.50, z = 0.00: division by "
+            "zero\n");
 }
 
 TEST(BatchTool, TakesFieldsAsTheFormDoes) {
