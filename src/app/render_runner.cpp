@@ -1,6 +1,7 @@
 #include "app/render_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <deque>
 
+#include "common/break_signals.h"
 #include "common/number_text.h"
 
 extern char** environ;
@@ -69,6 +71,22 @@ class ReportReader {
   std::size_t more_warnings_ = 0;
   std::deque<std::string> tail_;
 };
+
+// Reads what the child prints until it closes its end; looks for a break
+// signal at least every kBreakPollMs, also while the child is silent. Returns
+// the signal that broke the reading off, or 0.
+constexpr int kBreakPollMs = 50;
+int ReadReport(int fd, ReportReader* reader) {
+  char buffer[8192];
+  for (;;) {
+    if (const int signal_number = PendingBreakSignal()) return signal_number;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, kBreakPollMs) <= 0) continue;  // a timeout or a signal
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) reader->Take(std::string_view(buffer, static_cast<std::size_t>(n)));
+    else if (n == 0 || errno != EINTR) return 0;
+  }
+}
 
 std::string Describe(int status) {
   if (WIFEXITED(status)) return "POV-Ray ended with status " + std::to_string(WEXITSTATUS(status));
@@ -131,16 +149,13 @@ RenderOutcome RenderPicture(const RenderRequest& request, const std::string& pro
     return outcome;
   }
   ReportReader reader;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(pipe_fds[0], buffer, sizeof buffer);
-    if (n > 0) reader.Take(std::string_view(buffer, static_cast<std::size_t>(n)));
-    else if (n == 0 || errno != EINTR) break;
-  }
+  const int stop = ReadReport(pipe_fds[0], &reader);
   ::close(pipe_fds[0]);
+  if (stop != 0) ::kill(pid, SIGTERM);  // a break ends the render too
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (stop != 0) throw RunStopped(stop);
   reader.Finish(&outcome);
   struct stat picture {};
   const bool written = ::stat(request.picture_file.c_str(), &picture) == 0 && picture.st_size > 0;

@@ -33,7 +33,9 @@ struct RenderOutcome {
   std::string report_tail;            // the last lines POV-Ray printed, on failure
 };
 
-// Runs program (normally "povray") with the arguments and waits for it.
+// Runs program (normally "povray") with the arguments and waits for it. A
+// break signal (InstallBreakHandlers) ends POV-Ray with SIGTERM and throws
+// RunStopped.
 RenderOutcome RenderPicture(const RenderRequest& request, const std::string& program = "povray");
 
 }  // namespace hillcast

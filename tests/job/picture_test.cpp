@@ -4,15 +4,24 @@
 // dome, --render makes the picture or says why not.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cmath>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "job/batch_tool.h"
 #include "job/temp_dir.h"
+
+extern char** environ;
 
 namespace hillcast::testing {
 namespace {
@@ -373,6 +382,39 @@ TEST(Render, WritesThePictureOrSaysWhyNot) {
   EXPECT_NE(failed.output.find("Parse Error: something is wrong"), std::string::npos)
       << failed.output;
   EXPECT_NE(failed.output.find("POV-Ray ended with status 1"), std::string::npos) << failed.output;
+}
+
+// A break while POV-Ray renders ends POV-Ray and the tool at once, as the
+// signal would; the files are in place by then.
+TEST(Render, ABreakEndsPovRayAndTheToolAtOnce) {
+  TempDir dir;
+  std::filesystem::create_directory("bin");
+  // Silent and slow: the tool must not wait for a line from it.
+  std::ofstream("bin/povray") << "#!/bin/sh\necho $$ > povray.pid\nexec sleep 30\n";
+  std::filesystem::permissions("bin/povray", std::filesystem::perms::owner_all);
+  const std::string command = "PATH=$PWD/bin:$PATH exec " + BuildDir() +
+                              "/hillcast-batch --formula x*z --x1 -1 --z1 -1 --x2 1 --z2 1 "
+                              "--xsteps 4 --zsteps 4 --name shot --quiet --render 64x48";
+  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  for (int i = 0; i < 100 && !std::filesystem::exists("povray.pid"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto sent = std::chrono::steady_clock::now();
+  kill(pid, SIGTERM);
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - sent);
+  ASSERT_TRUE(WIFSIGNALED(raw)) << "ended with status " << WEXITSTATUS(raw);
+  EXPECT_EQ(WTERMSIG(raw), SIGTERM);
+  EXPECT_LT(took.count(), 1000) << took.count() << " ms";  // room for a loaded machine
+  const pid_t povray = std::atoi(ReadFile("povray.pid").c_str());
+  EXPECT_NE(kill(povray, 0), 0) << "POV-Ray still runs";
+  EXPECT_TRUE(std::filesystem::exists("shot.pov"));
+  EXPECT_TRUE(std::filesystem::exists("shot.inc"));
 }
 
 }  // namespace
