@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "address_sanitizer.h"
 #include "job/batch_tool.h"
 #include "job/temp_dir.h"
 
@@ -81,13 +82,18 @@ TEST(BatchFaults, EveryStopLeavesTheEarlierPairAndNothingElse) {
       {"a file-size limit of 100 blocks of 512 bytes",
        "ulimit -f 100 && " + Batch() + Fields("sin(x)*z", 100), 101,
        "Runtime error 101 at 0000:C800."},
-      {"no descriptor for the include file", "prlimit --nofile=5 " + Batch() + Fields("x", 2), 4,
-       "Runtime error 004 at 0000:0000."},
-      {"no memory", "ulimit -v 7000 && " + Batch() + Fields("sin(x)*z", 300), 203,
-       "Runtime error 203 at 0000:0000."},
       {"refused fields", Batch() + Fields("x", 0), 2, "--xsteps: "},
   };
-  for (const StopCase& c : cases) {
+  std::vector<StopCase> all(std::begin(cases), std::end(cases));
+  // The sanitizer's runtime needs address space and descriptors of its own.
+  if (!kAddressSanitizer) {
+    all.push_back({"no descriptor for the include file",
+                   "prlimit --nofile=5 " + Batch() + Fields("x", 2), 4,
+                   "Runtime error 004 at 0000:0000."});
+    all.push_back({"no memory", "ulimit -v 7000 && " + Batch() + Fields("sin(x)*z", 300), 203,
+                   "Runtime error 203 at 0000:0000."});
+  }
+  for (const StopCase& c : all) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     PlantEarlierPair();
@@ -213,6 +219,7 @@ TEST(BatchFaults, ConcurrentRunsLeaveOneWholePair) {
 // larger than the address space allows, the calling thread does all the
 // work, and the files are the same.
 TEST(BatchFaults, NoWorkerThreadStillWritesTheSameFiles) {
+  if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit would measure the sanitizer";
   for (const std::string format : {"", " --format mesh2"}) {
     SCOPED_TRACE(format);
     TempDir dir;
@@ -231,6 +238,7 @@ TEST(BatchFaults, NoWorkerThreadStillWritesTheSameFiles) {
 // Whatever the address-space limit, the tool ends with its files or with
 // run-time error 203, never an abort.
 TEST(BatchFaults, AddressSpaceLimitsEndWithTheFilesOrError203) {
+  if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit would measure the sanitizer";
   for (int kilobytes = 6000; kilobytes <= 40000; kilobytes += 1700) {
     SCOPED_TRACE(std::to_string(kilobytes) + " KB");
     TempDir dir;
