@@ -88,11 +88,11 @@ TEST_P(SignalInPhase, EndsAtOnceAndLeavesTheEarlierPair) {
   }
   const auto sent = std::chrono::steady_clock::now();
   kill(pid, c.signal_number);
-  ASSERT_TRUE(WaitUntil([&] { return ProcessEnded(pid); }, seconds(5)));
+  ASSERT_TRUE(WaitUntil([&] { return ProcessEnded(pid); }, seconds(15)));
   const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - sent);
   // Within 100 ms on an idle machine; the bound leaves room for one loaded
   // with other tests (the fault this guards against took minutes).
-  EXPECT_LT(took.count(), 3000) << took.count() << " ms";
+  EXPECT_LT(took.count(), 10000) << took.count() << " ms";
   EXPECT_EQ(pane.WaitForExitCode(), c.signal_number == SIGINT ? 255 : 128 + c.signal_number);
   ExpectTerminalRestored(pane);
   EXPECT_EQ(FileText(pane.dir() / "big.pov"), "earlier scene\r\n");

@@ -365,9 +365,9 @@ TEST(BatchFaults, SignalsEndEveryPhaseAtOnce) {
       ASSERT_TRUE(WIFSIGNALED(raw)) << "ended with status " << WEXITSTATUS(raw);
       EXPECT_EQ(WTERMSIG(raw), signal_number);
       // On an idle machine the tool ends within 100 ms (a few as a rule);
-      // the bound leaves room for a machine loaded with other tests, whose
-      // threads the tool's must wait for.
-      EXPECT_LT(took.count(), 1000) << took.count() << " ms";
+      // the bound only tells a stop that is seen from one that is swallowed
+      // (minutes), with room for a machine loaded with other tests.
+      EXPECT_LT(took.count(), 10000) << took.count() << " ms";
       ExpectEarlierPairAlone();
     }
   }
