@@ -33,9 +33,9 @@ using hillcast::Extended;
 
 struct Case {
   const char* label;
-  const char* ours;     // our formula text
-  const char* peer;     // the same function in muparser's syntax
-  bool inside_disc;     // points with x^2 + z^2 < 1 only
+  const char* ours;  // our formula text
+  const char* peer;  // the same function in muparser's syntax
+  bool inside_disc;  // points with x^2 + z^2 < 1 only
 };
 
 // The 12-term polynomial uses only "+", "*" and "^", which mean the same on
@@ -171,7 +171,8 @@ void BM_Muparser_Evaluate(benchmark::State& state) {
   const std::vector<Point>& source = Points(c.inside_disc);
   std::vector<std::array<double, 2>> points;
   points.reserve(source.size());
-  for (const Point& p : source) points.push_back({static_cast<double>(p.x), static_cast<double>(p.z)});
+  for (const Point& p : source)
+    points.push_back({static_cast<double>(p.x), static_cast<double>(p.z)});
   for (auto _ : state) {
     for (const auto& p : points) {
       x = p[0];

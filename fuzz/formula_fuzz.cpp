@@ -472,8 +472,7 @@ std::vector<Node> BuildTree(const std::vector<Token>& t) {
       std::size_t cut = b;
       int depth = 0;
       for (std::size_t i = a; i < b; ++i) {
-        if (depth == 0 && t[i].kind == Token::kOperator && (cut == b || Rank(t[i].code) < Rank(t[cut].code)))
-          cut = i;
+        if (depth == 0 && t[i].kind == Token::kOperator && (cut == b || Rank(t[i].code) < Rank(t[cut].code))) cut = i;
         depth += t[i].kind == Token::kOpen ? 1 : t[i].kind == Token::kClose ? -1 : 0;
       }
       const int level = nodes[q].level + 1;
@@ -553,9 +552,9 @@ void CheckProgramShape(std::string_view formula, const Compiled& f) {
                                              ", unknown here (a new one? teach NodeCodeOf)");
     FUZZ_CHECK(in_i.target == next, in + ": instruction " + std::to_string(i) + " writes register " +
                                         std::to_string(in_i.target) + ", expected " + std::to_string(next));
-    FUZZ_CHECK(in_i.left < in_i.target && (products ? in_i.right <= hillcast::kMaxProductsPower
-                                                    : in_i.right < in_i.target),
-               in + ": instruction " + std::to_string(i) + " reads a register not yet computed");
+    FUZZ_CHECK(
+        in_i.left < in_i.target && (products ? in_i.right <= hillcast::kMaxProductsPower : in_i.right < in_i.target),
+        in + ": instruction " + std::to_string(i) + " reads a register not yet computed");
     ++next;
   }
   FUZZ_CHECK(f.ResultRegister < registers, in + ": result register " + std::to_string(f.ResultRegister));
@@ -564,9 +563,8 @@ void CheckProgramShape(std::string_view formula, const Compiled& f) {
                in + ": TreeCodes has " + std::to_string(f.TreeCodes.size()) + " slots for depth " +
                    std::to_string(f.TreeDepth));
   } else {
-    FUZZ_CHECK(f.TreeDepth >= 0 && f.TreeCodes.empty(),
-               in + ": depth " + std::to_string(f.TreeDepth) + " with " + std::to_string(f.TreeCodes.size()) +
-                   " slots");
+    FUZZ_CHECK(f.TreeDepth >= 0 && f.TreeCodes.empty(), in + ": depth " + std::to_string(f.TreeDepth) + " with " +
+                                                            std::to_string(f.TreeCodes.size()) + " slots");
   }
 }
 
@@ -627,8 +625,8 @@ void CheckAgainstTree(std::string_view formula, const Compiled& f, const std::ve
 
   // Node count: CountNodes, the program, the tree array and the tree agree.
   const int nodes = static_cast<int>(tree.size());
-  FUZZ_CHECK(f.NodeCount == nodes, in + ": NodeCount " + std::to_string(f.NodeCount) + ", the tree has " +
-                                       std::to_string(nodes) + " nodes");
+  FUZZ_CHECK(f.NodeCount == nodes,
+             in + ": NodeCount " + std::to_string(f.NodeCount) + ", the tree has " + std::to_string(nodes) + " nodes");
   int binary = 0;
   int functions = 0;
   for (const hillcast::Instruction& i : f.Program) {
@@ -658,21 +656,22 @@ void CheckAgainstTree(std::string_view formula, const Compiled& f, const std::ve
 void CheckFormulaText(std::string_view formula) {
   const std::optional<hillcast::FormulaProblem> problem = hillcast::CheckFormula(formula);
   if (problem) {
-    FUZZ_CHECK(!problem->message.empty() && problem->column >= 1 &&
-                   problem->column <= static_cast<int>(formula.size()) + 1,
-               "formula " + Escaped(formula) + ": problem \"" + problem->message + "\" at column " +
-                   std::to_string(problem->column));
+    FUZZ_CHECK(
+        !problem->message.empty() && problem->column >= 1 && problem->column <= static_cast<int>(formula.size()) + 1,
+        "formula " + Escaped(formula) + ": problem \"" + problem->message + "\" at column " +
+            std::to_string(problem->column));
   }
   const Compiled compiled = Compile(formula);
   CheckProgramShape(formula, compiled);
 
   const std::optional<std::vector<Token>> tokens = Tokenize(formula);
   const bool inside_syntax = tokens && Grammar(*tokens).Formula();
-  FUZZ_CHECK(inside_syntax == !problem,
-             "formula " + Escaped(formula) + (problem ? " is refused (\"" + problem->message + "\" at column " +
-                                                            std::to_string(problem->column) + ")"
-                                                      : std::string(" is accepted")) +
-                 ", but the reference syntax " + (inside_syntax ? "accepts" : "refuses") + " it");
+  FUZZ_CHECK(
+      inside_syntax == !problem,
+      "formula " + Escaped(formula) +
+          (problem ? " is refused (\"" + problem->message + "\" at column " + std::to_string(problem->column) + ")"
+                   : std::string(" is accepted")) +
+          ", but the reference syntax " + (inside_syntax ? "accepts" : "refuses") + " it");
   if (inside_syntax) {
     const std::vector<Node> tree = BuildTree(*tokens);
     CheckAgainstTree(formula, compiled, *tokens, tree);
@@ -721,10 +720,33 @@ class FormulaGenerator {
     }
   }
   void Operand(int depth) {
-    static constexpr const char* kNumbers[] = {
-        "0", "1", "2", "3", "0.5", ".5", "5.", ".", "10", "1.5", "0.1", "100", "1000000", "65536",
-        "2147483647", "2147483648", "4294967296", "1.0000001", "0.9999999", "1.00000000001", "38", "39",
-        "128", "3.14159265358979", "100000000000000000000000000000000000000", "25", "7"};
+    static constexpr const char* kNumbers[] = {"0",
+                                               "1",
+                                               "2",
+                                               "3",
+                                               "0.5",
+                                               ".5",
+                                               "5.",
+                                               ".",
+                                               "10",
+                                               "1.5",
+                                               "0.1",
+                                               "100",
+                                               "1000000",
+                                               "65536",
+                                               "2147483647",
+                                               "2147483648",
+                                               "4294967296",
+                                               "1.0000001",
+                                               "0.9999999",
+                                               "1.00000000001",
+                                               "38",
+                                               "39",
+                                               "128",
+                                               "3.14159265358979",
+                                               "100000000000000000000000000000000000000",
+                                               "25",
+                                               "7"};
     static constexpr const char* kNames[] = {"sin(", "cos(", "tan(", "sqrt(", "ln("};
     const unsigned choice = depth >= max_depth_ || out_.size() > kMaxFormula ? Next() % 3 : Next() % 9;
     switch (choice) {
@@ -793,11 +815,11 @@ void SelfTest() {
     bool inside;
   };
   const Syntax syntax[] = {
-      {"2*sin(x)+z^2", true}, {"-x^2", true}, {"sin(-x)", true}, {"((x+1))", true}, {"(sin(x))", true},
-      {" 2 * x ", true},      {".", true},    {"5.", true},      {"E^(-z)", true},  {"(x)", false},
-      {"sin((x))", false},    {"x*-y", false}, {"+x", false},    {"--x", false},    {"2x", false},
-      {"sin (x)", false},     {"1e5", false}, {"SIN(x)", false}, {"1.2.3*x", false}, {"   ", false},
-      {"x+", false},          {"()", false},  {"sin()", false},  {"x)", false},     {"(x+1", false},
+      {"2*sin(x)+z^2", true}, {"-x^2", true},  {"sin(-x)", true}, {"((x+1))", true},  {"(sin(x))", true},
+      {" 2 * x ", true},      {".", true},     {"5.", true},      {"E^(-z)", true},   {"(x)", false},
+      {"sin((x))", false},    {"x*-y", false}, {"+x", false},     {"--x", false},     {"2x", false},
+      {"sin (x)", false},     {"1e5", false},  {"SIN(x)", false}, {"1.2.3*x", false}, {"   ", false},
+      {"x+", false},          {"()", false},   {"sin()", false},  {"x)", false},      {"(x+1", false},
       {"1 2", false},         {"1e39", false}, {"x^-2", false},
   };
   for (const Syntax& s : syntax) {
@@ -820,11 +842,18 @@ void SelfTest() {
     Extended value;
   };
   const PowerCase powers[] = {
-      {2, 10, EvalFailure::kNone, 1024},  {2, -2, EvalFailure::kNone, 0.25L},  {0, 0, EvalFailure::kNone, 1},
-      {2, 0.5L, EvalFailure::kNone, 2},   {2, -0.5L, EvalFailure::kNone, 0.5L}, {-2, 3, EvalFailure::kNone, -8},
-      {-1, 1e6L, EvalFailure::kNone, 1},  {-1, 1e6L + 1, EvalFailure::kNone, -1},
-      {0, -1, EvalFailure::kNegativeExponentOfZero, 0}, {0.5L, -200, EvalFailure::kNegativeExponentOfZero, 0},
-      {10, 39, EvalFailure::kResultTooLarge, 0},       {10, -39, EvalFailure::kResultTooLarge, 0},
+      {2, 10, EvalFailure::kNone, 1024},
+      {2, -2, EvalFailure::kNone, 0.25L},
+      {0, 0, EvalFailure::kNone, 1},
+      {2, 0.5L, EvalFailure::kNone, 2},
+      {2, -0.5L, EvalFailure::kNone, 0.5L},
+      {-2, 3, EvalFailure::kNone, -8},
+      {-1, 1e6L, EvalFailure::kNone, 1},
+      {-1, 1e6L + 1, EvalFailure::kNone, -1},
+      {0, -1, EvalFailure::kNegativeExponentOfZero, 0},
+      {0.5L, -200, EvalFailure::kNegativeExponentOfZero, 0},
+      {10, 39, EvalFailure::kResultTooLarge, 0},
+      {10, -39, EvalFailure::kResultTooLarge, 0},
   };
   for (const PowerCase& c : powers) {
     Extended r = 0.0L;

@@ -36,7 +36,7 @@ inline std::string Escaped(std::string_view bytes) {
 
 // FUZZ_CHECK(condition, detail): detail is an expression giving a std::string,
 // evaluated only when the condition does not hold.
-#define FUZZ_CHECK(condition, detail)                                        \
-  do {                                                                       \
+#define FUZZ_CHECK(condition, detail)                                                  \
+  do {                                                                                 \
     if (!(condition)) ::hillcast_fuzz::Fail(__FILE__, __LINE__, #condition, (detail)); \
   } while (0)

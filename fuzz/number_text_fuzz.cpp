@@ -122,20 +122,28 @@ void SelfTest() {
     const char* text;
     bool readable;
   };
-  const Real reals[] = {{"1.5", true},   {" 1.5", true}, {"1.5 ", false}, {"1,5", false}, {".5", true},
-                        {"5.", true},    {".", false},   {"-", false},    {"2.5E1", true}, {"1e", false},
-                        {"1e+", false},  {"1e-5", true}, {"+.5e+3", true}, {"1e5000", false}, {"1e-5000", true},
-                        {"\t1", false},  {"0x10", false}, {"inf", false}, {"", false},     {"   ", false}};
+  const Real reals[] = {{"1.5", true},  {" 1.5", true},  {"1.5 ", false},  {"1,5", false},    {".5", true},
+                        {"5.", true},   {".", false},    {"-", false},     {"2.5E1", true},   {"1e", false},
+                        {"1e+", false}, {"1e-5", true},  {"+.5e+3", true}, {"1e5000", false}, {"1e-5000", true},
+                        {"\t1", false}, {"0x10", false}, {"inf", false},   {"", false},       {"   ", false}};
   for (const Real& r : reals)
     FUZZ_CHECK(ExpectedReal(r.text).has_value() == r.readable, std::string("reference real syntax on ") + r.text);
   struct Integer {
     const char* text;
     std::optional<std::int32_t> value;
   };
-  const Integer integers[] = {{"$10", 16},        {" -$7fffFFFF", -2147483647}, {"-2147483648", INT32_MIN},
-                              {"2147483648", {}}, {"$80000000", {}},            {"-$80000000", INT32_MIN},
-                              {"2.5", {}},        {"70000", 70000},             {"$", {}},
-                              {"+", {}},          {"- 5", {}},                  {"99999999999999999999999", {}}};
+  const Integer integers[] = {{"$10", 16},
+                              {" -$7fffFFFF", -2147483647},
+                              {"-2147483648", INT32_MIN},
+                              {"2147483648", {}},
+                              {"$80000000", {}},
+                              {"-$80000000", INT32_MIN},
+                              {"2.5", {}},
+                              {"70000", 70000},
+                              {"$", {}},
+                              {"+", {}},
+                              {"- 5", {}},
+                              {"99999999999999999999999", {}}};
   for (const Integer& i : integers)
     FUZZ_CHECK(ExpectedInteger(i.text) == i.value, std::string("reference integer syntax on ") + i.text);
 }

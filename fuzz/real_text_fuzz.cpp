@@ -248,7 +248,7 @@ std::string ReferenceText(Extended v, int decimals) {
   Natural& num = scaled.num;
   const Natural& den = scaled.den;
   std::uint64_t digits;
-  int half;  // the remainder compared with half the divisor
+  int half;                                              // the remainder compared with half the divisor
   if (const int shift = den.PowerOfTwo(); shift >= 0) {  // a division by 2^shift
     digits = num.BitsFrom(shift);
     half = shift == 0 ? -1 : !num.Bit(shift - 1) ? -1 : num.BitsBelowZero(shift - 1) ? 0 : 1;
@@ -348,8 +348,8 @@ void SelfTest() {
       {0.5L, 0, "1"},
       {-0.4L, 0, "-0"},
       {2.5L, 0, "3"},
-      {0xDE0B6B3A763FFFF8P-4L, 2, "1000000000000000000.00"},  // 999999999999999999.5: ties to even
-      {0xDE0B6B3A763FFFE8P-4L, 2, "999999999999999998.00"},   // 999999999999999998.5
+      {0xDE0B6B3A763FFFF8P-4L, 2, "1000000000000000000.00"},       // 999999999999999999.5: ties to even
+      {0xDE0B6B3A763FFFE8P-4L, 2, "999999999999999998.00"},        // 999999999999999998.5
       {0xC097CE7BC90715B3P+56L, 2, " 1.00000000000000000E+0036"},  // just below 10^36
       {0xC097CE7BC90715B3P+55L, 2, "500000000000000000000000000000000000.00"},
       {1, 18, "1.000000000000000000"},

@@ -60,7 +60,8 @@ std::string Options() {
   std::string text;
   for (const BatchOption& o : BatchOptions()) {
     std::string help(o.help);
-    if (!help.empty()) help[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(help[0])));
+    if (!help.empty())
+      help[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(help[0])));
     if (!help.empty() && help.back() != '.') help += '.';
     text += ".TP\n" + OptionTag(o) + "\n" + Roff(help) + (o.required ? " Required." : "") + "\n";
   }
@@ -90,7 +91,8 @@ std::string Example() {
 }
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
   return text;

@@ -6,10 +6,10 @@
 #include <thread>
 #include <utility>
 
-#include "common/echoed_text.h"
-#include "common/number_text.h"
 #include "app/batch_options.h"
 #include "app/render_runner.h"
+#include "common/echoed_text.h"
+#include "common/number_text.h"
 
 namespace hillcast {
 namespace {
@@ -73,14 +73,15 @@ std::string ApplyChoice(const Values& v, const char* name,
 // --normals, --format, --scene, --pretty, --holes, --render.
 std::string ApplyPictureOptions(const Values& v, BatchRequest* request) {
   JobOptions& o = request->options;
-  std::string m = ApplyChoice(v, "normals",
-                              {std::pair{"computed", NormalLength::kAsComputed},
-                               std::pair{"unit", NormalLength::kUnit}},
-                              &o.normals);
+  std::string m = ApplyChoice(
+      v, "normals",
+      {std::pair{"computed", NormalLength::kAsComputed}, std::pair{"unit", NormalLength::kUnit}},
+      &o.normals);
   if (m.empty()) {
-    m = ApplyChoice(v, "format",
-                    {std::pair{"union", MeshFormat::kUnion}, std::pair{"mesh2", MeshFormat::kMesh2}},
-                    &o.format);
+    m = ApplyChoice(
+        v, "format",
+        {std::pair{"union", MeshFormat::kUnion}, std::pair{"mesh2", MeshFormat::kMesh2}},
+        &o.format);
   }
   if (m.empty()) {
     m = ApplyChoice(v, "scene",
@@ -156,8 +157,8 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& args) {
       }
     } else if (!has_value) {
       if (i + 1 >= args.size()) {
-        parse.error = Quote(arg) + " needs a value: " + Quote(arg) + " " +
-                      std::string(option->argument);
+        parse.error =
+            Quote(arg) + " needs a value: " + Quote(arg) + " " + std::string(option->argument);
         return parse;
       }
       value = args[++i];
@@ -205,8 +206,8 @@ std::string BatchRefusalText(const JobRefusal& refusal, const FieldTexts& fields
 }
 
 std::string BatchHelpText() {
-  std::string text = "Usage: " + std::string(kBatchUsage) + "\n\n" + std::string(kBatchSummary) +
-                     "\n\nOptions:\n";
+  std::string text =
+      "Usage: " + std::string(kBatchUsage) + "\n\n" + std::string(kBatchSummary) + "\n\nOptions:\n";
   for (const BatchOption& o : BatchOptions()) {
     std::string left = "  --" + std::string(o.name);
     if (!o.argument.empty()) left += " " + std::string(o.argument);

@@ -128,12 +128,10 @@ int Main(int argc, char** argv) {
   const BatchParse parse = ParseBatchArguments(args);
   if (!parse.request) return Refuse(parse.error);
   switch (parse.request->action) {
-    case BatchRequest::kHelp:
-      return WriteAnswer(BatchHelpText());
+    case BatchRequest::kHelp: return WriteAnswer(BatchHelpText());
     case BatchRequest::kVersion:
       return WriteAnswer(std::string("hillcast-batch ") + HILLCAST_VERSION + "\n");
-    case BatchRequest::kRun:
-      break;
+    case BatchRequest::kRun: break;
   }
   return Run(*parse.request);
 }

@@ -34,8 +34,7 @@ void ProgressBar::Draw(int figure, std::uint64_t cells_done) {
   const int filled = figure * kBarWidth / 100;
   const std::string bar = std::string(filled, '#') + std::string(kBarWidth - filled, '.');
   std::fprintf(stream_, "\r[%s] %3d%%  %llu/%llu cells  %.0f cells/s ", bar.c_str(), figure,
-               static_cast<unsigned long long>(cells_done),
-               static_cast<unsigned long long>(total_),
+               static_cast<unsigned long long>(cells_done), static_cast<unsigned long long>(total_),
                seconds > 0 ? static_cast<double>(cells_done) / seconds : 0.0);
   std::fflush(stream_);
   drawn_ = true;

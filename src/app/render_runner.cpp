@@ -49,8 +49,7 @@ class ReportReader {
     if (!line_.empty()) EndLine();
     outcome->warnings = warnings_;
     if (more_warnings_ > 0) {
-      outcome->warnings.push_back("... and " + std::to_string(more_warnings_) +
-                                  " more warnings");
+      outcome->warnings.push_back("... and " + std::to_string(more_warnings_) + " more warnings");
     }
     for (const std::string& l : tail_) outcome->report_tail += l + "\n";
   }
@@ -136,7 +135,8 @@ RenderOutcome RenderPicture(const RenderRequest& request, const std::string& pro
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
   pid_t pid = -1;
-  const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_fds[1]);
   if (spawned != 0) {
@@ -153,8 +153,7 @@ RenderOutcome RenderPicture(const RenderRequest& request, const std::string& pro
   ::close(pipe_fds[0]);
   if (stop != 0) ::kill(pid, SIGTERM);  // a break ends the render too
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   if (stop != 0) throw RunStopped(stop);
   reader.Finish(&outcome);
   struct stat picture {};
@@ -164,10 +163,10 @@ RenderOutcome RenderPicture(const RenderRequest& request, const std::string& pro
     return outcome;
   }
   outcome.kind = RenderOutcome::kFailed;
-  outcome.message = (WIFEXITED(status) && WEXITSTATUS(status) == 0
-                         ? std::string("POV-Ray wrote no picture")
-                         : Describe(status)) +
-                    ": " + request.picture_file + " is not rendered; the scene files are written";
+  outcome.message =
+      (WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::string("POV-Ray wrote no picture")
+                                                     : Describe(status)) +
+      ": " + request.picture_file + " is not rendered; the scene files are written";
   return outcome;
 }
 

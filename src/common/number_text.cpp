@@ -64,8 +64,8 @@ std::optional<Extended> ParseReal(std::string_view text) {
   const std::string copy(s);
   char* end = nullptr;
   const locale_t classic = ClassicLocale();
-  const Extended value = classic != locale_t{} ? strtold_l(copy.c_str(), &end, classic)
-                                               : strtold(copy.c_str(), &end);
+  const Extended value =
+      classic != locale_t{} ? strtold_l(copy.c_str(), &end, classic) : strtold(copy.c_str(), &end);
   if (end != copy.c_str() + copy.size()) return std::nullopt;
   // Overflow gives an infinity; underflow (ERANGE with a finite result) keeps
   // the correctly rounded subnormal or zero.

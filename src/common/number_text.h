@@ -22,7 +22,8 @@ std::optional<std::int32_t> ParseInteger(std::string_view text);
 
 // The low 16 bits of a value as a signed 16-bit integer (70000 -> 4464).
 constexpr std::int16_t Low16(std::int32_t v) noexcept {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xffffu));
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xffffu));
 }
 
 }  // namespace hillcast

@@ -11,8 +11,8 @@ Real6 Real6::FromBytes(const Real6Bytes& b) noexcept {
   const bool negative = (fraction >> 39) & 1;
   fraction &= (std::uint64_t{1} << 39) - 1;
   const std::uint64_t mant = (std::uint64_t{1} << 63) | (fraction << kDroppedBits);
-  const auto sign_exp = static_cast<std::uint16_t>((negative ? 0x8000 : 0) |
-                                                   (b[0] - 129 + kExtendedBias));
+  const auto sign_exp =
+      static_cast<std::uint16_t>((negative ? 0x8000 : 0) | (b[0] - 129 + kExtendedBias));
   Extended v = 0.0L;
   std::memcpy(&v, &mant, 8);
   std::memcpy(reinterpret_cast<unsigned char*>(&v) + 8, &sign_exp, 2);

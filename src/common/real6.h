@@ -43,14 +43,14 @@ inline constexpr int kDroppedBits = 24;    // 64-bit significand -> 40 bits
   std::memcpy(&mant, &x, 8);
   std::memcpy(&sign_exp, reinterpret_cast<const unsigned char*>(&x) + 8, 2);
   int biased = sign_exp & 0x7fff;
-  if (biased == 0x7fff) return false;                    // infinity or NaN
-  if (biased < kExtendedBias + kMinExponent - 1) {       // zero, denormal, tiny
+  if (biased == 0x7fff) return false;               // infinity or NaN
+  if (biased < kExtendedBias + kMinExponent - 1) {  // zero, denormal, tiny
     *out = 0.0L;
     return true;
   }
-  if ((mant >> 63) == 0) return false;                   // unnormal encoding
+  if ((mant >> 63) == 0) return false;  // unnormal encoding
   std::uint64_t rounded = mant + (std::uint64_t{1} << (kDroppedBits - 1));
-  if (rounded < mant) {                                  // carried out of the top
+  if (rounded < mant) {  // carried out of the top
     rounded = std::uint64_t{1} << 63;
     ++biased;
   }

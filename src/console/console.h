@@ -12,7 +12,7 @@
 namespace hillcast {
 
 enum class KeyKind {
-  kChar,       // a printable character
+  kChar,  // a printable character
   kEnter,
   kErase,      // Backspace, Ctrl+S
   kEraseLine,  // Escape, Ctrl+A

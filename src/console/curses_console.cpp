@@ -51,7 +51,8 @@ Key CursesConsole::ReadKey() {
     }
     // A Ctrl+C that arrived with the key: the key is neither echoed nor used.
     if (PendingBreak() != 0) return Key{KeyKind::kBreak};
-    const Key key = KeyFromCodes(code, [this] { return NextCodeOfSequence(); }, unread_);
+    const Key key = KeyFromCodes(
+        code, [this] { return NextCodeOfSequence(); }, unread_);
     if (unread_) ungetch(*unread_);
     if (key.kind == KeyKind::kBreak) key_break_ = SIGINT;
     return key;

@@ -37,9 +37,9 @@ class CursesConsole final : public Console {
   // gone (hung up, or standard input closed).
   bool LookAtInput();
 
-  CursesState* state_;        // owned; curses types stay out of this header
-  int key_break_ = 0;         // SIGINT once Ctrl+C arrived as a key
-  bool hung_up_ = false;      // the terminal has gone
+  CursesState* state_;         // owned; curses types stay out of this header
+  int key_break_ = 0;          // SIGINT once Ctrl+C arrived as a key
+  bool hung_up_ = false;       // the terminal has gone
   std::optional<int> unread_;  // a code read past the end of a key
 };
 

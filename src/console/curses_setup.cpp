@@ -75,7 +75,7 @@ void SetKeyboardMode() {
 }
 
 // PC colour numbers to curses colour numbers.
-constexpr short kCursesColours[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short kCursesColours[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                      COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // Sixteen colours: pairs 1 to 128. Eight colours: pairs 0 to 63, where pair
@@ -87,10 +87,9 @@ short PairOf(ColourMode colours, int foreground, int background) {
 
 ColourMode SetUpColours() {
   if (!has_colors() || start_color() == ERR) return ColourMode::kNone;
-  const ColourMode colours =
-      COLORS >= 16 && COLOR_PAIRS > 128 ? ColourMode::kSixteen
-      : COLOR_PAIRS >= 64                ? ColourMode::kEight
-                                         : ColourMode::kNone;
+  const ColourMode colours = COLORS >= 16 && COLOR_PAIRS > 128 ? ColourMode::kSixteen
+                             : COLOR_PAIRS >= 64               ? ColourMode::kEight
+                                                               : ColourMode::kNone;
   if (colours == ColourMode::kNone) return colours;
   if (colours == ColourMode::kEight) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
   const int foregrounds = colours == ColourMode::kSixteen ? 16 : 8;

@@ -9,9 +9,9 @@
 namespace hillcast {
 
 enum class ColourMode {
-  kNone,       // attributes only
-  kEight,      // eight colours; bright foregrounds through bold
-  kSixteen,    // sixteen foreground colours
+  kNone,     // attributes only
+  kEight,    // eight colours; bright foregrounds through bold
+  kSixteen,  // sixteen foreground colours
 };
 
 // How long a waiting read waits before it looks for a break again, and how
@@ -23,7 +23,7 @@ struct CursesState {
   SCREEN* screen = nullptr;
   int size_rows = 0;  // the terminal's size at the last painting
   int size_columns = 0;
-  bool unicode = false;        // the locale writes UTF-8
+  bool unicode = false;  // the locale writes UTF-8
   ColourMode colours = ColourMode::kNone;
   bool linux_console = false;  // the bell's pitch and length can be set
 };

@@ -69,11 +69,17 @@ const std::array<std::string_view, 16>& KeypadSequences() {
 Key KeyFromCode(int code) {
   switch (code) {
     case kCtrlC: return Key{KeyKind::kBreak};
-    case kCtrlH: case kDelete: case kCtrlS: case KEY_BACKSPACE: return Key{KeyKind::kErase};
-    case kEscapeCode: case kCtrlA: return Key{KeyKind::kEraseLine};
+    case kCtrlH:
+    case kDelete:
+    case kCtrlS:
+    case KEY_BACKSPACE: return Key{KeyKind::kErase};
+    case kEscapeCode:
+    case kCtrlA: return Key{KeyKind::kEraseLine};
     case kCtrlD: return Key{KeyKind::kCopyOne};
     case kCtrlF: return Key{KeyKind::kCopyAll};
-    case kLineFeed: case kReturn: case KEY_ENTER: return Key{KeyKind::kEnter};
+    case kLineFeed:
+    case kReturn:
+    case KEY_ENTER: return Key{KeyKind::kEnter};
     default: break;
   }
   if (code >= ' ' && code < kDelete) return Key{KeyKind::kChar, static_cast<char>(code)};
@@ -88,7 +94,7 @@ Key KeyFromCodes(int first, const std::function<int()>& next, std::optional<int>
   if (code == kNoCode) return Key{KeyKind::kEraseLine};
   if (code == '[') return SkipControlSequence(next, unread);
   if (code == 'O') return SkipOrKeypadKey(next, unread);  // a keypad or function key
-  if (code >= KEY_MIN) return kIgnoredKey;  // a key curses knows, with Alt
+  if (code >= KEY_MIN) return kIgnoredKey;                // a key curses knows, with Alt
   unread = code;
   return Key{KeyKind::kEraseLine};
 }

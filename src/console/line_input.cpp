@@ -30,8 +30,7 @@ void EraseChar(Console& console, std::string& line) {
   console.MoveTo(at.column, at.row);
 }
 
-void CopyFromPrevious(Console& console, std::string& line, const std::string& previous,
-                      bool all) {
+void CopyFromPrevious(Console& console, std::string& line, const std::string& previous, bool all) {
   do {
     if (line.size() >= previous.size() || line.size() >= kLineCapacity) return;
     AddChar(console, line, previous[line.size()]);
@@ -56,9 +55,7 @@ std::string ReadLine(Console& console, LineMemory& memory) {
         console.WriteLineEnd();
         if (!line.empty()) memory.previous = line;
         return line;
-      case KeyKind::kBreak:
-        console.CheckBreak();
-        throw ConsoleBreak(SIGINT);
+      case KeyKind::kBreak: console.CheckBreak(); throw ConsoleBreak(SIGINT);
       case KeyKind::kIgnored: break;
     }
   }

@@ -23,9 +23,7 @@ void InMessageColours(Console& console, Draw draw) {
   console.MoveTo(cursor.column, cursor.row);
 }
 
-void Blank(Console& console) {
-  ClearField(console, 2, kMessageRow, kMessageLastColumn);
-}
+void Blank(Console& console) { ClearField(console, 2, kMessageRow, kMessageLastColumn); }
 
 }  // namespace
 

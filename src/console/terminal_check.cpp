@@ -18,7 +18,8 @@ std::optional<std::string> CheckTerminal() {
   winsize window{};
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) ||
       ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0) {
-    return std::string("HILLCAST runs in a terminal: its keyboard and screen cannot be redirected.");
+    return std::string(
+        "HILLCAST runs in a terminal: its keyboard and screen cannot be redirected.");
   }
   return CheckTerminalSize(TerminalSize{window.ws_col, window.ws_row});
 }

@@ -12,9 +12,9 @@ inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
 
 struct Cell {
-  std::uint8_t ch = ' ';          // code-page-437 code
-  std::uint8_t foreground = 7;    // 0..15
-  std::uint8_t background = 0;    // 0..7
+  std::uint8_t ch = ' ';        // code-page-437 code
+  std::uint8_t foreground = 7;  // 0..15
+  std::uint8_t background = 0;  // 0..7
   bool blink = false;
   bool operator==(const Cell&) const = default;
 };

@@ -3,8 +3,8 @@
 // accepted syntax over those tokens. The first problem from the left wins.
 #include "formula/check_formula.h"
 
-#include <initializer_list>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,7 +66,8 @@ std::string DescribeStrayByte(unsigned char c) {
   if (c < 32 || c == 127) return Join({"control character (code ", code, ") is not allowed"});
   if (c > 127) return Join({"character code ", code, " is not allowed"});
   const std::string shown = Quoted(std::string(1, static_cast<char>(c)));
-  if (c == '[' || c == ']' || c == '{' || c == '}') return Join({shown, " is not allowed; group with ( and )"});
+  if (c == '[' || c == ']' || c == '{' || c == '}')
+    return Join({shown, " is not allowed; group with ( and )"});
   if (c == ',') return "\",\" is not allowed; write decimals with \".\"";
   return Join({shown, " is not allowed in a formula"});
 }
@@ -150,7 +151,8 @@ class Scanner {
 };
 
 void Scanner::Add(Kind kind, std::size_t begin, std::size_t end) {
-  out_.list.push_back(Token{kind, static_cast<int>(begin) + 1, text_.substr(begin, end - begin), blank_});
+  out_.list.push_back(
+      Token{kind, static_cast<int>(begin) + 1, text_.substr(begin, end - begin), blank_});
   blank_ = false;
 }
 
@@ -177,7 +179,8 @@ bool Scanner::ScanNumber() {
   if (!value || !RoundToReal6(*value, &stored)) {
     return Fail(Problem("this number is too large (the limit is about 1.7e38)", begin));
   }
-  if (ExponentAt(text_, i_)) return Fail(Problem("a number cannot have an exponent; write it as *10^n", i_));
+  if (ExponentAt(text_, i_))
+    return Fail(Problem("a number cannot have an exponent; write it as *10^n", i_));
   Add(Kind::kNumber, begin, i_);
   return true;
 }
@@ -188,7 +191,8 @@ bool Scanner::ScanLetters() {
   while (end < text_.size() && IsLetter(static_cast<unsigned char>(text_[end]))) ++end;
   std::vector<Token> pieces;
   for (std::size_t k = i_; k < end;) {
-    const std::size_t length = IsLeafLetter(static_cast<unsigned char>(text_[k])) ? 1 : FunctionAt(text_, k);
+    const std::size_t length =
+        IsLeafLetter(static_cast<unsigned char>(text_[k])) ? 1 : FunctionAt(text_, k);
     if (length == 0 || k + length > end) return Fail(UnknownName(text_, i_, end));
     pieces.push_back(Token{length == 1 ? Kind::kLeaf : Kind::kFunction, static_cast<int>(k) + 1,
                            text_.substr(k, length), k == i_ && blank_});
@@ -231,7 +235,8 @@ FormulaProblem At(std::string message, const Token& token) {
 }
 
 bool StartsOperand(Kind kind) {
-  return kind == Kind::kNumber || kind == Kind::kLeaf || kind == Kind::kFunction || kind == Kind::kOpen;
+  return kind == Kind::kNumber || kind == Kind::kLeaf || kind == Kind::kFunction ||
+         kind == Kind::kOpen;
 }
 
 class Parser {
@@ -288,7 +293,8 @@ Check Parser::LeadingOperator(bool* unary) {
   const Token& first = Peek();
   if (first.kind != Kind::kOperator) return std::nullopt;
   if (first.text == "+") return At("\"+\" cannot stand as a sign", first);
-  if (first.text != "-") return At(Join({Quoted(first.text), " has no operand in front of it"}), first);
+  if (first.text != "-")
+    return At(Join({Quoted(first.text), " has no operand in front of it"}), first);
   *unary = true;
   return OperandAfter(Take());
 }
@@ -298,9 +304,12 @@ Check Parser::OperandAfter(const Token& op) {
   const Token& next = Peek();
   if (next.kind == Kind::kOperator) {
     if (next.text == "-" || next.text == "+") {
-      return At(Join({"a sign cannot follow ", Quoted(op.text), "; put the signed operand in parentheses"}), next);
+      return At(Join({"a sign cannot follow ", Quoted(op.text),
+                      "; put the signed operand in parentheses"}),
+                next);
     }
-    return At(Join({"an operand is missing between ", Quoted(op.text), " and ", Quoted(next.text)}), next);
+    return At(Join({"an operand is missing between ", Quoted(op.text), " and ", Quoted(next.text)}),
+              next);
   }
   if (next.kind == Kind::kClose || next.kind == Kind::kEnd) {
     return At(Join({Quoted(op.text), " has no operand after it"}), next);
@@ -322,18 +331,12 @@ Check Parser::Operand(bool* lone) {
   *lone = token.kind == Kind::kNumber || token.kind == Kind::kLeaf;
   switch (token.kind) {
     case Kind::kNumber:
-    case Kind::kLeaf:
-      return std::nullopt;
-    case Kind::kFunction:
-      return Call(token);
-    case Kind::kOpen:
-      return Group(token);
-    case Kind::kClose:
-      return At("this \")\" has no matching \"(\"", token);
-    case Kind::kBad:
-      return tokens_.problem;
-    default:
-      return At("an operand is missing here", token);
+    case Kind::kLeaf: return std::nullopt;
+    case Kind::kFunction: return Call(token);
+    case Kind::kOpen: return Group(token);
+    case Kind::kClose: return At("this \")\" has no matching \"(\"", token);
+    case Kind::kBad: return tokens_.problem;
+    default: return At("an operand is missing here", token);
   }
 }
 
@@ -344,9 +347,11 @@ Check Parser::Call(const Token& name) {
                           name.column + static_cast<int>(name.text.size())};
   }
   if (open.kind == Kind::kBad) return tokens_.problem;
-  if (open.kind != Kind::kOpen) return At(Join({Quoted(name.text), " must be followed directly by \"(\""}), open);
+  if (open.kind != Kind::kOpen)
+    return At(Join({Quoted(name.text), " must be followed directly by \"(\""}), open);
   Take();
-  if (Peek().kind == Kind::kClose) return At(Join({Quoted(name.text), " has an empty argument"}), Peek());
+  if (Peek().kind == Kind::kClose)
+    return At(Join({Quoted(name.text), " has an empty argument"}), Peek());
   bool lone = false;
   if (Check problem = Expression(&lone)) return problem;
   return Closing(open);

@@ -18,9 +18,20 @@ struct CompileTrace;
 CompiledFormula CompileFormula(std::string_view formula, CompileTrace* trace = nullptr);
 
 // The operations of the evaluator's program, one per inner node.
-enum class OpCode : std::uint8_t { kAdd, kSubtract, kMultiply, kDivide, kPower,
-                                   kSine, kCosine, kTangent, kSquareRoot, kLogarithm,
-                                   kPowerByProducts, kMultiplyExact };
+enum class OpCode : std::uint8_t {
+  kAdd,
+  kSubtract,
+  kMultiply,
+  kDivide,
+  kPower,
+  kSine,
+  kCosine,
+  kTangent,
+  kSquareRoot,
+  kLogarithm,
+  kPowerByProducts,
+  kMultiplyExact
+};
 
 // target := op(left, right), all three register numbers; a function reads
 // left only. kPowerByProducts is "^" with a constant positive exponent: left
@@ -50,11 +61,11 @@ inline constexpr unsigned kMaxProductsPower = 16;
 // of it.
 struct CompileTrace {
   std::uint8_t LiteralCount = 0;
-  std::vector<Extended> ConstantPool;   // Real6 values, one per literal
-  bool LiteralUnconverted = false;      // a literal with two or more "."
-  bool ParenthesesUnbalanced = false;   // the counts of "(" and ")" differ
-  int NodeCount = 0;                    // nodes the text should split into (CountNodes)
-  int TreeDepth = 0;                    // levels of the tree
+  std::vector<Extended> ConstantPool;  // Real6 values, one per literal
+  bool LiteralUnconverted = false;     // a literal with two or more "."
+  bool ParenthesesUnbalanced = false;  // the counts of "(" and ")" differ
+  int NodeCount = 0;                   // nodes the text should split into (CountNodes)
+  int TreeDepth = 0;                   // levels of the tree
   // The complete binary tree in heap order, "@" where no node stands; kept
   // only while TreeDepth <= 16 (it would need 2^TreeDepth - 1 bytes).
   std::vector<std::uint8_t> TreeCodes;

@@ -46,7 +46,7 @@ inline EvalFailure Stored(std::uint64_t b, double* out) noexcept {
     return EvalFailure::kNone;
   }
   if (biased > kHighest) return EvalFailure::kResultTooLarge;  // also infinities and NaNs
-  *out = 0.0;  // below 2^-128
+  *out = 0.0;                                                  // below 2^-128
   return EvalFailure::kNone;
 }
 
@@ -112,7 +112,8 @@ inline EvalFailure Add(double l, double r, double* out) noexcept {
   const double q = l + r;
   // Both tests are computed, joined without a branch.
   const unsigned inexact_tie = unsigned{IsTie(q)} & unsigned{!IsExactSum(l, r, q)};
-  if (inexact_tie != 0) [[unlikely]] return RoundTie(q, SumError(l, r, q), out);
+  if (inexact_tie != 0) [[unlikely]]
+    return RoundTie(q, SumError(l, r, q), out);
   return RoundHalfUp(q, out);
 }
 inline EvalFailure Subtract(double l, double r, double* out) noexcept { return Add(l, -r, out); }
@@ -125,8 +126,8 @@ inline EvalFailure MultiplyTie(double l, double r, double q, double* out) noexce
     return ((BitsOf(d) & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52)) >> 13;
   };
   Wide p = static_cast<Wide>(significand(l)) * significand(r);
-  p <<= 1 - static_cast<int>(p >> 79);     // 80 bits: u = 2^40
-  p += (Wide{1} << 39) + (Wide{1} << 15);  // u/2 + u/2^25
+  p <<= 1 - static_cast<int>(p >> 79);                 // 80 bits: u = 2^40
+  p += (Wide{1} << 39) + (Wide{1} << 15);              // u/2 + u/2^25
   const auto m = static_cast<std::uint64_t>(p >> 40);  // 40 bits, or 2^40 on a carry
   const std::uint64_t b = BitsOf(q) & ~((std::uint64_t{1} << 52) - 1);  // sign, exponent
   return Stored(b + ((m - (std::uint64_t{1} << 39)) << 13), out);  // a carry adds 1 to the exponent

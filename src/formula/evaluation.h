@@ -7,13 +7,13 @@ namespace hillcast {
 
 enum class EvalFailure : std::uint8_t {
   kNone = 0,
-  kDivisionByZero,           // "/" with right = 0
-  kNegativeExponentOfZero,   // "^" with a negative exponent and acc = 0
+  kDivisionByZero,          // "/" with right = 0
+  kNegativeExponentOfZero,  // "^" with a negative exponent and acc = 0
   kSquareRootOfNegative,
   kLogarithmOfNonPositive,
-  kAngleTooLarge,            // |argument| >= 2^63 for sin, cos, tan
-  kResultTooLarge,           // rounds to 2^127 or more when stored
-  kStopped,                  // cut short by a break signal: no value, and no fault of the formula
+  kAngleTooLarge,   // |argument| >= 2^63 for sin, cos, tan
+  kResultTooLarge,  // rounds to 2^127 or more when stored
+  kStopped,         // cut short by a break signal: no value, and no fault of the formula
 };
 
 // "division by zero", "negative exponent of zero", "square root of a negative

@@ -15,13 +15,13 @@ namespace hillcast {
 inline constexpr int kMaxNodes = 2 * 255 - 1;
 
 struct FormulaNode {
-  int level = 1;               // the root is 1; each split adds 1
+  int level = 1;  // the root is 1; each split adds 1
   // 1-based within the level; the children of p are 2p - 1 and 2p. Exact up to
   // level 64, wraps beyond (where only the child indexes below are used).
   std::uint64_t position = 1;
-  FormulaText text;            // after the split: the node code alone
-  int left = -1;               // index of the left child entry, or -1
-  int right = -1;              // index of the right child entry, or -1
+  FormulaText text;  // after the split: the node code alone
+  int left = -1;     // index of the left child entry, or -1
+  int right = -1;    // index of the right child entry, or -1
 };
 
 struct SplitResult {

@@ -142,9 +142,10 @@ FormulaSchedule BuildSchedule(const std::vector<Instruction>& program, std::uint
   for (Instruction in : program) {
     in.left = same[in.left];
     if (in.op != OpCode::kPowerByProducts) in.right = same[in.right];
-    const auto earlier = std::find_if(schedule.begin(), schedule.end(), [&](const Instruction& done) {
-      return done.op == in.op && done.left == in.left && done.right == in.right;
-    });
+    const auto earlier =
+        std::find_if(schedule.begin(), schedule.end(), [&](const Instruction& done) {
+          return done.op == in.op && done.left == in.left && done.right == in.right;
+        });
     if (earlier != schedule.end()) {
       same[in.target] = earlier->target;
       continue;

@@ -89,7 +89,6 @@ struct Binade {
     return kSpan + 1 - CeilDiv((u128{2 * s - 1} << 39) + (1 << 15) + 1, D);
   }
   u64 NextStep(u64 s) const noexcept { return rising ? s + 1 : s - 1; }
-
 };
 
 // The widths of consecutive runs: the run ends are ceilings of an arithmetic
@@ -103,8 +102,8 @@ class RunWidths {
     R_ = gap % D_;
     // The remainder of the current end's ceiling, mirrored when falling so
     // that both carry the same way.
-    const u128 numerator = b.rising ? (u128{2 * s + 1} << 38) - (1 << 14)
-                                    : (u128{2 * s - 1} << 39) + (1 << 15) + 1;
+    const u128 numerator =
+        b.rising ? (u128{2 * s + 1} << 38) - (1 << 14) : (u128{2 * s - 1} << 39) + (1 << 15) + 1;
     const u64 ceiling = b.rising ? end : kSpan + 1 - end;
     const u64 above = static_cast<u64>(u128{ceiling} * D_ - numerator);  // in [0, D)
     sigma_ = b.rising ? above : D_ - 1 - above;
@@ -195,7 +194,7 @@ u64 WalkBinade(const Binade& b, u64 u, u64* remaining) noexcept {
     const u64 n = std::min((end - u + s - 1) / s, *remaining);
     u += n * s;
     *remaining -= n;
-    if (u >= run_end && u < b.exit && *remaining > 0) {
+    if (u >= run_end && u<b.exit&& * remaining> 0) {
       u = CrossRuns(b, s, run_end, u - run_end, remaining);
     }
   }
@@ -263,7 +262,7 @@ EvalFailure WalkProducts(Walk* w) noexcept {
   if (w->remaining >= kBoundsFrom && DecidedByBounds(w, &failure)) return failure;
   const bool in_binades = w->base > 1.0L ? w->base < 2.0L : w->base >= 0.5L && w->base < 1.0L;
   if (!in_binades || !IsReal6(w->base)) {  // 1, a base that leaves its binade with each
-                                          // product, or one of more than 40 bits
+                                           // product, or one of more than 40 bits
     while (w->remaining > 0 && w->acc != 0.0L && w->base != 1.0L) {
       if ((failure = PlainStep(w)) != EvalFailure::kNone) return failure;
     }

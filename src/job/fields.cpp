@@ -32,8 +32,8 @@ StepField ReadStepField(std::string_view text) {
     field.verdict = FieldVerdict::kRefused;
     field.message = "The cell count must be at least 1";
     if (field.value != *typed) {
-      field.message += " (" + std::to_string(*typed) + " keeps its low 16 bits: " +
-                       std::to_string(field.value) + ")";
+      field.message += " (" + std::to_string(*typed) +
+                       " keeps its low 16 bits: " + std::to_string(field.value) + ")";
     }
     field.message += ".";
     return field;

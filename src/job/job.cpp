@@ -108,7 +108,8 @@ std::uint64_t WriteSceneFile(OutputChannel& out, StagedPair& files, const Job& j
     out.Abandon();
     // The points a scene needs lie between the bounds, so only the formula
     // can fail there.
-    if (!failure) failure = {EvalFailure::kResultTooLarge, job.grid().frame.x1, job.grid().frame.z1};
+    if (!failure)
+      failure = {EvalFailure::kResultTooLarge, job.grid().frame.x1, job.grid().frame.z1};
     Fail(job, failure);
   }
   const std::uint64_t bytes = out.bytes_written();
@@ -119,8 +120,8 @@ std::uint64_t WriteSceneFile(OutputChannel& out, StagedPair& files, const Job& j
 
 // NAME.inc: header, the sweep's cells, closing. Returns what the sweep found;
 // the include file is left open.
-SweepOutcome WriteMeshFile(OutputChannel& out, StagedPair& files, const Job& job,
-                           MeshWriter& mesh, ProgressSink& progress) {
+SweepOutcome WriteMeshFile(OutputChannel& out, StagedPair& files, const Job& job, MeshWriter& mesh,
+                           ProgressSink& progress) {
   out.OpenOutput(files, kMeshMember);
   out.CheckOutput();
   mesh.WriteHeader(out, GridOf(job.grid()));
@@ -141,9 +142,9 @@ void CommitFiles(StagedPair& files) {
   const StagingFailure f = files.Commit();
   if (!f) return;
   if (f.stopped) throw RunStopped(PendingBreakSignal());
-  throw RunTimeError(RunTimeErrorFromErrno(f.error), static_cast<std::uint32_t>(f.location),
-                     std::string(f.action) + " " + files.name(f.member) + ": " +
-                         std::strerror(f.error));
+  throw RunTimeError(
+      RunTimeErrorFromErrno(f.error), static_cast<std::uint32_t>(f.location),
+      std::string(f.action) + " " + files.name(f.member) + ": " + std::strerror(f.error));
 }
 
 }  // namespace

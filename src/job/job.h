@@ -22,14 +22,14 @@ enum class MeshFormat { kUnion, kMesh2 };
 enum class SceneKind { kFixed, kFit };
 
 struct JobOptions {
-  int decimals = 2;          // places of every real in both files
-  unsigned threads = 0;      // worker threads; 0: all cores
-  bool space_check = true;   // refuse a job the file system cannot hold
+  int decimals = 2;            // places of every real in both files
+  unsigned threads = 0;        // worker threads; 0: all cores
+  bool space_check = true;     // refuse a job the file system cannot hold
   bool auto_decimals = false;  // decimals follow from the grid (AutoDecimals)
   NormalLength normals = NormalLength::kAsComputed;
   MeshFormat format = MeshFormat::kUnion;
   SceneKind scene = SceneKind::kFixed;
-  bool holes = false;        // leave out cells that touch a point without value
+  bool holes = false;  // leave out cells that touch a point without value
 };
 
 // A job that can run: fields read, grid planned, formula compiled. Made only
@@ -38,7 +38,7 @@ class Job {
  public:
   const RunParameters& params() const noexcept { return params_; }  // as typed
   const JobOptions& options() const noexcept { return options_; }
-  const GridPlan& grid() const noexcept { return grid_; }           // ranges in order
+  const GridPlan& grid() const noexcept { return grid_; }  // ranges in order
   const CompiledFormula& formula() const noexcept { return formula_; }
   std::string scene_file() const { return params_.SceneName + ".pov"; }
   std::string mesh_file() const { return params_.SceneName + ".inc"; }
@@ -67,7 +67,7 @@ PreparedJob PlanJob(const RunParameters& params, const JobOptions& options);
 struct JobSummary {
   std::string scene_file, mesh_file;
   std::uint64_t cells = 0;
-  std::uint64_t bytes = 0;   // both files together
+  std::uint64_t bytes = 0;           // both files together
   std::uint64_t cells_left_out = 0;  // with holes
 };
 

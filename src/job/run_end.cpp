@@ -10,12 +10,9 @@ namespace hillcast {
 int FailureStatus(EvalFailure failure) noexcept {
   switch (failure) {
     case EvalFailure::kDivisionByZero:
-    case EvalFailure::kNegativeExponentOfZero:
-      return 200;  // division by zero
-    case EvalFailure::kResultTooLarge:
-      return 205;  // floating-point overflow
-    default:
-      return 207;  // invalid floating-point operation
+    case EvalFailure::kNegativeExponentOfZero: return 200;  // division by zero
+    case EvalFailure::kResultTooLarge: return 205;          // floating-point overflow
+    default: return 207;                                    // invalid floating-point operation
   }
 }
 

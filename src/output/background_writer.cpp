@@ -50,8 +50,7 @@ BackgroundWriter::Result WriteFully(int fd, iovec* parts, std::size_t count) noe
 BackgroundWriter::BackgroundWriter() {
   try {
     thread_ = std::thread([this] { Loop(); });
-  } catch (const std::system_error&) {
-  }
+  } catch (const std::system_error&) {}
 }
 
 BackgroundWriter::~BackgroundWriter() {

@@ -41,7 +41,8 @@ Extended FitDistance(const SurfaceBox& b, Vec middle, Vec right, Vec up, Vec for
     const Vec corner{i & 1 ? b.x2 : b.x1, i & 2 ? b.high : b.low, i & 4 ? b.z2 : b.z1};
     const Vec q = Add(corner, Scale(middle, -1));
     const Extended qf = Dot(q, forward);
-    distance = std::max(distance, std::fabs(Dot(q, right)) / (kHalfHeightTan * kAspect * kMargin) - qf);
+    distance =
+        std::max(distance, std::fabs(Dot(q, right)) / (kHalfHeightTan * kAspect * kMargin) - qf);
     distance = std::max(distance, std::fabs(Dot(q, up)) / (kHalfHeightTan * kMargin) - qf);
     distance = std::max(distance, size * 0.05L - qf);  // the near corners stay in front
   }
@@ -83,8 +84,9 @@ FittedView FitView(const SurfaceBox& unscaled, int decimals) {
   // Key light: high above and to the left of the camera; fill light: on the
   // right front, lower, for the sides and shadows the key does not reach.
   v.key_light = Add(v.camera, Add(Scale(up, distance * 1.2L), Scale(right, -distance * 0.6L)));
-  v.fill_light = Add(middle, Scale(Add(Scale(right, 0.8L), Add(Scale(forward, -1.0L), Scale(up, -0.6L))),
-                                   distance * 1.5L));
+  v.fill_light =
+      Add(middle, Scale(Add(Scale(right, 0.8L), Add(Scale(forward, -1.0L), Scale(up, -0.6L))),
+                        distance * 1.5L));
   // A span that the written decimals could not show well counts as flat: the
   // whole surface then takes the middle of the colour map.
   const Extended span = unscaled.high - unscaled.low;

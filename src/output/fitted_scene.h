@@ -38,10 +38,10 @@ struct Vec {
 };
 struct FittedView {
   Vec camera, look_at, key_light, fill_light;
-  Extended lens = 1;         // direction length for an up vector of length 1
-  Extended height_scale = 1; // applied to the surface's y, at most 1
-  Extended colour_low = 0;   // the heights at the two ends of the colour map
-  Extended colour_span = 1;  // never 0: a flat surface gets a span of 1
+  Extended lens = 1;          // direction length for an up vector of length 1
+  Extended height_scale = 1;  // applied to the surface's y, at most 1
+  Extended colour_low = 0;    // the heights at the two ends of the colour map
+  Extended colour_span = 1;   // never 0: a flat surface gets a span of 1
 };
 FittedView FitView(const SurfaceBox& box, int decimals);
 

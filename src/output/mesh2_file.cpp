@@ -169,8 +169,8 @@ std::uint64_t MinimumMesh2Bytes(std::uint64_t columns, std::uint64_t rows, int d
   // A face names the centre of its cell, whose index has the digits of the
   // first centre at least; the corners take one digit at least.
   const std::uint64_t centre_digits = Digits(Mesh2CentreIndex(columns, 0, 0));  // "4"
-  const std::uint64_t face = kEntryHead.size() + 1 + 2 + centre_digits + 2 * 2 + 1 +
-                             kEntryTail.size();
+  const std::uint64_t face =
+      kEntryHead.size() + 1 + 2 + centre_digits + 2 * 2 + 1 + kEntryTail.size();
   const std::uint64_t spilled = vertices * entry + 4 * columns * rows * face;
   // The spill files stand beside the finished file until they are copied in.
   return 300 + vertices * entry + 2 * spilled;

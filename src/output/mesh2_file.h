@@ -17,8 +17,8 @@
 
 #include "common/vector3.h"
 #include "output/output_channel.h"
-#include "output/spill_file.h"
 #include "output/point_text.h"
+#include "output/spill_file.h"
 
 namespace hillcast {
 

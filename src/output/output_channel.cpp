@@ -67,7 +67,8 @@ void OutputChannel::WriteInteger(std::int32_t v, int width) {
   char* const end = text + sizeof text;
   char* first = end;
   // The magnitude in unsigned arithmetic, so that -2^31 has one too.
-  std::uint32_t magnitude = v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+  std::uint32_t magnitude =
+      v < 0 ? 0u - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
   do {
     *--first = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
@@ -196,7 +197,8 @@ void OutputChannel::FinishPending() noexcept {
 }
 
 void OutputChannel::AppendSpaces(int count) {
-  static constexpr char kSpaces[] = "                                                                ";
+  static constexpr char kSpaces[] =
+      "                                                                ";
   constexpr int kChunk = sizeof kSpaces - 1;
   for (; count > 0; count -= kChunk) {
     Append(kSpaces, static_cast<std::size_t>(std::min(count, kChunk)));

@@ -73,7 +73,7 @@ class OutputChannel {
   void Append(const char* data, std::size_t size);
   void AppendSpaces(int count);
   void HandOver(std::size_t size) noexcept;  // writes the first size buffered bytes
-  void HandOverFullBlocks() noexcept;         // keeps the last partial block
+  void HandOverFullBlocks() noexcept;        // keeps the last partial block
   void FinishPending() noexcept;             // waits for the background write
   void WriteFailed(const BackgroundWriter::Result& r) noexcept;
   void Fail(int number, std::uint64_t location, const char* action, int err) noexcept;
@@ -89,8 +89,8 @@ class OutputChannel {
   std::vector<char> buffer_;  // fixed size: buffer_blocks x 128
   std::size_t used_ = 0;
   std::unique_ptr<BackgroundWriter> background_;
-  std::vector<char> spare_;    // the buffer being written in the background
-  std::size_t pending_ = 0;    // its size, 0 when none is under way
+  std::vector<char> spare_;  // the buffer being written in the background
+  std::size_t pending_ = 0;  // its size, 0 when none is under way
 };
 
 }  // namespace hillcast

@@ -49,7 +49,9 @@ bool ShowsAtLeast(Extended m, Extended boundary, int decimals) {
   return ParseReal(std::string_view(text, length)).value() >= boundary;
 }
 
-int Decimals(int decimals) { return decimals < 0 ? 0 : decimals > kMaxDecimals ? kMaxDecimals : decimals; }
+int Decimals(int decimals) {
+  return decimals < 0 ? 0 : decimals > kMaxDecimals ? kMaxDecimals : decimals;
+}
 
 // True when all three components of n are written as zero.
 bool ShowsAsZero(const Vector3& n, int decimals) {
@@ -121,8 +123,8 @@ Vector3 UnitLength(const Vector3& n) noexcept {
   return {n.x / length, n.y / length, n.z / length};
 }
 
-std::size_t FormatPointText(const Vector3& vertex, const Vector3& normal, int decimals,
-                            char* out, NormalLength length) noexcept {
+std::size_t FormatPointText(const Vector3& vertex, const Vector3& normal, int decimals, char* out,
+                            NormalLength length) noexcept {
   std::size_t n = FormatComponents(vertex.x, vertex.y, vertex.z, decimals, out);
   n += AppendText(", ", out + n);
   return n + FormatNormal(normal, decimals, length, out + n);

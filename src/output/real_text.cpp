@@ -180,8 +180,8 @@ std::size_t WriteFixed(bool negative, std::uint64_t value, int decimals, char* o
 
 // Fixed-point text of digits x 10^trailing_zeros in units of 10^-decimals,
 // where all the digits stand at or above the last decimal place.
-std::size_t WriteFixedWithZeros(bool negative, std::uint64_t digits, int trailing_zeros, int decimals,
-                                char* out) noexcept {
+std::size_t WriteFixedWithZeros(bool negative, std::uint64_t digits, int trailing_zeros,
+                                int decimals, char* out) noexcept {
   char scratch[kRealTextCapacity];
   char* const end = scratch + sizeof scratch;
   char* first = end - trailing_zeros;

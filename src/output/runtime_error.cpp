@@ -10,15 +10,12 @@ int RunTimeErrorFromErrno(int err) noexcept {
     case ENOENT:
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return kPathNotFound;
+    case ELOOP: return kPathNotFound;
     case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
+    case ENFILE: return kTooManyOpenFiles;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return kDiskFull;
+    case EFBIG: return kDiskFull;
     default:  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY, EEXIST, EIO and the rest
       return kAccessDenied;
   }

@@ -45,7 +45,8 @@ std::string DescribeBadChar(unsigned char c) {
 
 std::optional<std::string> CheckCharacters(std::string_view name) {
   for (char c : name) {
-    if (!IsNameChar(static_cast<unsigned char>(c))) return DescribeBadChar(static_cast<unsigned char>(c));
+    if (!IsNameChar(static_cast<unsigned char>(c)))
+      return DescribeBadChar(static_cast<unsigned char>(c));
   }
   if (name.front() >= '0' && name.front() <= '9') {
     return "a scene name cannot begin with a digit";
@@ -67,7 +68,8 @@ std::optional<std::string> CheckWord(std::string_view name) {
     return Join({quoted, " is the colour the scene is drawn in; choose another scene name"});
   }
   for (std::string_view macro : kColorsIncMacros) {
-    if (name == macro) return Join({quoted, " is a macro of colors.inc; choose another scene name"});
+    if (name == macro)
+      return Join({quoted, " is a macro of colors.inc; choose another scene name"});
   }
   return std::nullopt;
 }

@@ -43,9 +43,9 @@ SpillFile::~SpillFile() {
 }
 
 void SpillFile::Fail(const char* action, int err, std::uint64_t location) {
-  throw RunTimeError(RunTimeErrorFromErrno(err), static_cast<std::uint32_t>(location),
-                     std::string(action) + " the temporary file of " + what_ + ": " +
-                         std::strerror(err));
+  throw RunTimeError(
+      RunTimeErrorFromErrno(err), static_cast<std::uint32_t>(location),
+      std::string(action) + " the temporary file of " + what_ + ": " + std::strerror(err));
 }
 
 void SpillFile::Open() {

@@ -27,9 +27,10 @@ std::string TemporaryName(const std::string& name) {
   if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const unsigned long mixed = static_cast<unsigned long>(now.tv_nsec) ^
-                                (static_cast<unsigned long>(getpid()) << 20);
-    for (std::size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(mixed >> (5 * i));
+    const unsigned long mixed =
+        static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(getpid()) << 20);
+    for (std::size_t i = 0; i < sizeof random; ++i)
+      random[i] = static_cast<unsigned char>(mixed >> (5 * i));
   }
   std::string temp = "." + name + ".";
   for (const unsigned char r : random) temp += kLetters[r % (sizeof kLetters - 1)];

@@ -16,7 +16,7 @@ enum class Staging {
 
 // A failed step: errno and what was being done to which member.
 struct StagingFailure {
-  int error = 0;               // 0: no failure
+  int error = 0;  // 0: no failure
   int member = 0;
   const char* action = "";     // "cannot create", "cannot close", "cannot replace"
   std::uint64_t location = 0;  // the file's length; 0 for a create

@@ -49,8 +49,8 @@ long MaxCells(int steps) { return 2L * steps + 16; }
 
 }  // namespace
 
-std::optional<std::string> PlanGrid(Extended x1, Extended z1, Extended x2, Extended z2,
-                                    int Xsteps, int Zsteps, GridPlan* plan) {
+std::optional<std::string> PlanGrid(Extended x1, Extended z1, Extended x2, Extended z2, int Xsteps,
+                                    int Zsteps, GridPlan* plan) {
   GridFrame& g = plan->frame;
   g = GridFrame{x1, z1, x2, z2, Xsteps, Zsteps};
   if (g.x2 < g.x1) std::swap(g.x1, g.x2);

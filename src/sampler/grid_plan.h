@@ -41,7 +41,7 @@ struct GridPlan {
 // bounds are Real6 values as typed, in either order. Returns a one-line
 // message when the grid cannot be swept: a step count below 1, a derived
 // quantity without a Real6 form, an axis that cannot end.
-std::optional<std::string> PlanGrid(Extended x1, Extended z1, Extended x2, Extended z2,
-                                    int Xsteps, int Zsteps, GridPlan* plan);
+std::optional<std::string> PlanGrid(Extended x1, Extended z1, Extended x2, Extended z2, int Xsteps,
+                                    int Zsteps, GridPlan* plan);
 
 }  // namespace hillcast

@@ -22,18 +22,18 @@ namespace hillcast {
 struct SweepSetup {
   const CompiledFormula& formula;
   const GridPlan& grid;
-  MeshWriter& mesh;       // its texts on the workers, its cells on the writer
-  unsigned threads = 1;   // 0: all cores
+  MeshWriter& mesh;      // its texts on the workers, its cells on the writer
+  unsigned threads = 1;  // 0: all cores
   // Leave out a cell that meets a point without value (the mesh writer's
   // SkipCell) instead of stopping there.
   bool holes = false;
 };
 
 struct SweepOutcome {
-  std::uint64_t cells = 0;  // cells written
+  std::uint64_t cells = 0;     // cells written
   std::uint64_t left_out = 0;  // cells left out (holes)
-  SampleFailure failure;    // set when the sweep stopped at a point without value
-  HeightRange heights;      // of the samples of the rows written whole
+  SampleFailure failure;       // set when the sweep stopped at a point without value
+  HeightRange heights;         // of the samples of the rows written whole
 };
 
 // Writes every cell through the mesh writer to the open include file, whose

@@ -4,8 +4,8 @@
 
 namespace hillcast {
 
-void SamplePoints(const SweepSetup& s, const Extended* xs, int count, Extended z,
-                  PointRole role, PointPlace first, PointRow* row) {
+void SamplePoints(const SweepSetup& s, const Extended* xs, int count, Extended z, PointRole role,
+                  PointPlace first, PointRow* row) {
   row->text.clear();
   row->ends.clear();
   row->failures.clear();
@@ -21,8 +21,8 @@ void SamplePoints(const SweepSetup& s, const Extended* xs, int count, Extended z
     } else if (const SampleFailure f = SampleHeight(s.formula, vertex.x, vertex.z, &vertex.y)) {
       // A cell stops at a failing height before it needs any normal.
       row->failures.push_back({i, true, f});
-    } else if (const SampleFailure n = ComputeVertexNormal(s.formula, g.XStep, g.ZStep,
-                                                           vertex.x, vertex.z, &normal)) {
+    } else if (const SampleFailure n =
+                   ComputeVertexNormal(s.formula, g.XStep, g.ZStep, vertex.x, vertex.z, &normal)) {
       row->failures.push_back({i, false, n});
     } else {
       s.mesh.AppendPointText(vertex, normal, role, {first.column + i, first.row}, &row->text);

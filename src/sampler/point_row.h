@@ -18,10 +18,10 @@ struct PointRow {
     SampleFailure failure;
   };
 
-  std::string text;                  // the point texts, one after another, padded
-  std::vector<std::uint32_t> ends;   // where the text of point i ends
-  std::vector<Failure> failures;     // in increasing index
-  HeightRange heights;               // of the points with a text
+  std::string text;                 // the point texts, one after another, padded
+  std::vector<std::uint32_t> ends;  // where the text of point i ends
+  std::vector<Failure> failures;    // in increasing index
+  HeightRange heights;              // of the points with a text
 
   // The failure of point i's height (of_height) or normal; none if it has a value.
   SampleFailure FailureOf(int i, bool of_height) const noexcept {

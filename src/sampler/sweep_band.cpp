@@ -28,7 +28,7 @@ SampleFailure CellFailure(const BandRow& row, int c) {
 // whatever the grid, so memory stays flat.
 constexpr std::size_t kBytesInFlight = 4 << 20;
 constexpr int kMinRingDepth = 2, kMaxRingDepth = 64;
-constexpr int kWorkerNice = 5;  // below the writer thread
+constexpr int kWorkerNice = 5;                        // below the writer thread
 constexpr auto kNap = std::chrono::microseconds(50);  // a worker's wait for room
 
 int RingDepth(int columns, const MeshWriter& mesh) {
@@ -152,15 +152,13 @@ bool Band::ProduceRow(int r) {
   // The corners at this CellZ are the previous row's high corners; that
   // slot stays intact until the ring comes round to it again.
   if (r == 0) {
-    SamplePoints(s_, corner_x, width + 1, zs.corners[0], PointRole::kCorner, {first_, 0},
-                 &row.low);
+    SamplePoints(s_, corner_x, width + 1, zs.corners[0], PointRole::kCorner, {first_, 0}, &row.low);
   } else {
     row.low = ring_[(r - 1) % Depth()].high;
   }
   SamplePoints(s_, corner_x, width + 1, zs.corners[r + 1], PointRole::kCorner, {first_, r + 1},
                &row.high);
-  SamplePoints(s_, centre_x, width, zs.centres[r], PointRole::kCentre, {first_, r},
-               &row.centres);
+  SamplePoints(s_, centre_x, width, zs.centres[r], PointRole::kCentre, {first_, r}, &row.centres);
   row.stop_at = -1;
   row.holes.clear();
   row.failure = {};

@@ -18,9 +18,9 @@ namespace hillcast {
 
 // One row of one band: the cells of columns [first, last) in row r.
 struct BandRow {
-  PointRow low, high;  // corners at CellZ and at the next CellZ, columns first..last
-  PointRow centres;    // columns first..last - 1
-  int stop_at = -1;    // the first cell (band-relative) that meets a failure
+  PointRow low, high;      // corners at CellZ and at the next CellZ, columns first..last
+  PointRow centres;        // columns first..last - 1
+  int stop_at = -1;        // the first cell (band-relative) that meets a failure
   std::vector<int> holes;  // instead, with holes: every such cell, in order
   SampleFailure failure;   // of the stop, or of the first hole
   std::exception_ptr error;
@@ -33,10 +33,8 @@ struct BandRow {
   std::string_view CellText() const noexcept { return {cells.get(), cells_size}; }
   // The five point texts of cell c (band-relative), in the grid at (column, row).
   CellPoints Cell(int c, int column, int r) const noexcept {
-    return CellPoints{{low.Text(c), low.Text(c + 1), high.Text(c), high.Text(c + 1),
-                       centres.Text(c)},
-                      column,
-                      r};
+    return CellPoints{
+        {low.Text(c), low.Text(c + 1), high.Text(c), high.Text(c + 1), centres.Text(c)}, column, r};
   }
 };
 

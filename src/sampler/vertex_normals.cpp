@@ -47,8 +47,10 @@ SampleFailure ComputeVertexNormal(const CompiledFormula& f, Extended XStep, Exte
   Extended xm, xp, zm, zp, ym, yp, yzm, yzp;
   if (!Store(x - XStep * kTenth, &xm, &fail, x, z) || !EvaluateBeside(f, xm, z, x, z, &ym, &fail) ||
       !Store(x + XStep * kTenth, &xp, &fail, x, z) || !EvaluateBeside(f, xp, z, x, z, &yp, &fail) ||
-      !Store(z - ZStep * kTenth, &zm, &fail, x, z) || !EvaluateBeside(f, x, zm, x, z, &yzm, &fail) ||
-      !Store(z + ZStep * kTenth, &zp, &fail, x, z) || !EvaluateBeside(f, x, zp, x, z, &yzp, &fail)) {
+      !Store(z - ZStep * kTenth, &zm, &fail, x, z) ||
+      !EvaluateBeside(f, x, zm, x, z, &yzm, &fail) ||
+      !Store(z + ZStep * kTenth, &zp, &fail, x, z) ||
+      !EvaluateBeside(f, x, zp, x, z, &yzp, &fail)) {
     return fail;
   }
   // A = (ax, ay, 0), B = (0, by, bz); the terms of B.x and A.z that stay

@@ -11,9 +11,8 @@ namespace hillcast {
 namespace {
 
 std::vector<std::string> Fields(std::vector<std::string> extra) {
-  std::vector<std::string> args{"--formula", "x",  "--x1",     "0", "--z1",     "0",
-                                "--x2",      "1",  "--z2",     "1", "--xsteps", "2",
-                                "--zsteps",  "2",  "--name",   "a"};
+  std::vector<std::string> args{"--formula", "x", "--x1",     "0", "--z1",     "0", "--x2",   "1",
+                                "--z2",      "1", "--xsteps", "2", "--zsteps", "2", "--name", "a"};
   args.insert(args.end(), extra.begin(), extra.end());
   return args;
 }
@@ -36,8 +35,8 @@ TEST(BatchThreads, RequestIsHeldToTheCores) {
   struct Case {
     unsigned requested, cores, workers;
   } cases[] = {
-      {0, 15, 15}, {0, 1, 1}, {0, 0, 1},        // not given: all cores (unknown: one)
-      {1, 15, 1},  {7, 15, 7}, {15, 15, 15},    // at most the cores: as asked
+      {0, 15, 15},  {0, 1, 1},      {0, 0, 1},     // not given: all cores (unknown: one)
+      {1, 15, 1},   {7, 15, 7},     {15, 15, 15},  // at most the cores: as asked
       {16, 15, 15}, {1024, 15, 15}, {1024, 0, 1},
   };
   for (const Case& c : cases) {

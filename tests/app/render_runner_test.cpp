@@ -30,10 +30,10 @@ TEST(RenderSize, TakesWidthByHeight) {
   struct Case {
     const char* text;
     int width, height;  // 0: refused
-  } cases[] = {{"640x480", 640, 480}, {"40X40", 40, 40}, {"1x1", 1, 1},
-               {"16384x16384", 16384, 16384}, {"16385x10", 0, 0}, {"0x10", 0, 0},
-               {"640", 0, 0}, {"x480", 0, 0}, {"640x", 0, 0}, {"640x480x2", 0, 0},
-               {"-640x480", 0, 0}, {"640 x 480", 0, 0}};
+  } cases[] = {
+      {"640x480", 640, 480}, {"40X40", 40, 40},   {"1x1", 1, 1},      {"16384x16384", 16384, 16384},
+      {"16385x10", 0, 0},    {"0x10", 0, 0},      {"640", 0, 0},      {"x480", 0, 0},
+      {"640x", 0, 0},        {"640x480x2", 0, 0}, {"-640x480", 0, 0}, {"640 x 480", 0, 0}};
   for (const Case& c : cases) {
     const auto size = ParseRenderSize(c.text);
     EXPECT_EQ(size.has_value(), c.width != 0) << c.text;
@@ -57,11 +57,11 @@ TEST(RenderRunner, ReportsEachOutcome) {
   EXPECT_NE(missing.message.find("not found"), std::string::npos) << missing.message;
 
   // The arguments arrive one by one, without a shell in between.
-  const std::string renders = FakePovray(
-      "for a; do echo \"$a\" >> args.txt; done\n"
-      "echo 'Warning Stream to console.......On'\n"
-      "echo \"File 'demo.pov' line 3: Parse Warning: something\" >&2\n"
-      "echo picture > demo.png");
+  const std::string renders =
+      FakePovray("for a; do echo \"$a\" >> args.txt; done\n"
+                 "echo 'Warning Stream to console.......On'\n"
+                 "echo \"File 'demo.pov' line 3: Parse Warning: something\" >&2\n"
+                 "echo picture > demo.png");
   const RenderOutcome done = RenderPicture(Request(), renders);
   EXPECT_EQ(done.kind, RenderOutcome::kDone) << done.message;
   ASSERT_EQ(done.warnings.size(), 1u);

@@ -12,16 +12,16 @@ namespace {
 
 void ExpectMatchesReference(std::uint64_t mantissa, int binary_exponent) {
   int expected_exponent = 0;
-  const std::string expected =
-      testing::RoundTo18Digits(testing::ExactDecimalOf(mantissa, binary_exponent), &expected_exponent);
+  const std::string expected = testing::RoundTo18Digits(
+      testing::ExactDecimalOf(mantissa, binary_exponent), &expected_exponent);
   const Decimal18 d = RoundToDecimal18(mantissa, binary_exponent);
   EXPECT_EQ(std::to_string(d.digits), expected) << mantissa << " x 2^" << binary_exponent;
   EXPECT_EQ(d.exponent, expected_exponent) << mantissa << " x 2^" << binary_exponent;
 }
 
 TEST(Decimal18, ExtremesOfTheExtendedRange) {
-  ExpectMatchesReference(~std::uint64_t{0}, 16383 - 63);  // largest finite
-  ExpectMatchesReference(1, -16445);                      // smallest subnormal
+  ExpectMatchesReference(~std::uint64_t{0}, 16383 - 63);        // largest finite
+  ExpectMatchesReference(1, -16445);                            // smallest subnormal
   ExpectMatchesReference(std::uint64_t{1} << 63, -16382 - 63);  // smallest normal
   ExpectMatchesReference(~std::uint64_t{0} >> 1, -16445);       // largest subnormal
 }

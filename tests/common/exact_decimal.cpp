@@ -134,7 +134,8 @@ std::string RoundTo18Digits(const ExactDecimal& d, int* decimal_exponent) {
   const bool up = rest[0] > '5' || (rest[0] == '5' && (beyond_half_digit || odd));
   if (!up) return kept;
   int i = 17;
-  while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9') kept[static_cast<std::size_t>(i--)] = '0';
+  while (i >= 0 && kept[static_cast<std::size_t>(i)] == '9')
+    kept[static_cast<std::size_t>(i--)] = '0';
   if (i >= 0) {
     ++kept[static_cast<std::size_t>(i)];
     return kept;

@@ -12,7 +12,8 @@ namespace hillcast::testing {
 class GeneratedLocales {
  public:
   GeneratedLocales() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "hillcast-locales-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "hillcast-locales-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
   }
   ~GeneratedLocales() {

@@ -32,20 +32,24 @@ TEST_P(RealSyntax, ReadsOrRefuses) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, RealSyntax, ::testing::Values(
-    RealCase{" 1.5", 1.5L}, RealCase{"   -2", -2.0L}, RealCase{"2.5E1", 25.0L},
-    RealCase{".5", 0.5L}, RealCase{"5.", 5.0L}, RealCase{"+3", 3.0L},
-    RealCase{"-2e-3", -2e-3L}, RealCase{"1e+2", 100.0L}, RealCase{"-.5e1", -5.0L},
-    RealCase{"0.1", 0.1L}, RealCase{"-0", -0.0L}, RealCase{"007", 7.0L},
-    RealCase{"1e-5000", 0.0L}, RealCase{"-1e-5000", -0.0L},
-    RealCase{"1e4932", 1e4932L}, RealCase{"1e-4950", 1e-4950L},  // subnormal kept
-    RealCase{"1.5 ", std::nullopt}, RealCase{"1,5", std::nullopt},
-    RealCase{"", std::nullopt}, RealCase{"   ", std::nullopt}, RealCase{".", std::nullopt},
-    RealCase{"-", std::nullopt}, RealCase{"+.", std::nullopt}, RealCase{"e5", std::nullopt},
-    RealCase{"1e", std::nullopt}, RealCase{"1e+", std::nullopt}, RealCase{"1.2.3", std::nullopt},
-    RealCase{"0x10", std::nullopt}, RealCase{"inf", std::nullopt}, RealCase{"nan", std::nullopt},
-    RealCase{"1e5000", std::nullopt}, RealCase{"1e4933", std::nullopt},
-    RealCase{"--1", std::nullopt}, RealCase{"\t1", std::nullopt}, RealCase{"1 e5", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Fields, RealSyntax,
+    ::testing::Values(RealCase{" 1.5", 1.5L}, RealCase{"   -2", -2.0L}, RealCase{"2.5E1", 25.0L},
+                      RealCase{".5", 0.5L}, RealCase{"5.", 5.0L}, RealCase{"+3", 3.0L},
+                      RealCase{"-2e-3", -2e-3L}, RealCase{"1e+2", 100.0L}, RealCase{"-.5e1", -5.0L},
+                      RealCase{"0.1", 0.1L}, RealCase{"-0", -0.0L}, RealCase{"007", 7.0L},
+                      RealCase{"1e-5000", 0.0L}, RealCase{"-1e-5000", -0.0L},
+                      RealCase{"1e4932", 1e4932L}, RealCase{"1e-4950", 1e-4950L},  // subnormal kept
+                      RealCase{"1.5 ", std::nullopt}, RealCase{"1,5", std::nullopt},
+                      RealCase{"", std::nullopt}, RealCase{"   ", std::nullopt},
+                      RealCase{".", std::nullopt}, RealCase{"-", std::nullopt},
+                      RealCase{"+.", std::nullopt}, RealCase{"e5", std::nullopt},
+                      RealCase{"1e", std::nullopt}, RealCase{"1e+", std::nullopt},
+                      RealCase{"1.2.3", std::nullopt}, RealCase{"0x10", std::nullopt},
+                      RealCase{"inf", std::nullopt}, RealCase{"nan", std::nullopt},
+                      RealCase{"1e5000", std::nullopt}, RealCase{"1e4933", std::nullopt},
+                      RealCase{"--1", std::nullopt}, RealCase{"\t1", std::nullopt},
+                      RealCase{"1 e5", std::nullopt}));
 
 std::string TextOf(const testing::ExactDecimal& d) {
   return d.digits + "e" + std::to_string(d.exponent);
@@ -106,19 +110,22 @@ TEST_P(IntegerSyntax, ReadsOrRefuses) {
   EXPECT_EQ(ParseInteger(c.text), c.value) << '"' << c.text << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, IntegerSyntax, ::testing::Values(
-    IntegerCase{"10", 10}, IntegerCase{"  42", 42}, IntegerCase{"+7", 7}, IntegerCase{"-5", -5},
-    IntegerCase{"$10", 16}, IntegerCase{"$ff", 255}, IntegerCase{"$FF", 255},
-    IntegerCase{"-$10", -16}, IntegerCase{"70000", 70000}, IntegerCase{"0000000000012", 12},
-    IntegerCase{"2147483647", 2147483647}, IntegerCase{"-2147483648", INT32_MIN},
-    IntegerCase{"$7fffffff", 2147483647}, IntegerCase{"-$80000000", INT32_MIN},
-    IntegerCase{"2147483648", std::nullopt}, IntegerCase{"-2147483649", std::nullopt},
-    IntegerCase{"$80000000", std::nullopt}, IntegerCase{"99999999999999999999", std::nullopt},
-    IntegerCase{"2.5", std::nullopt}, IntegerCase{"1e3", std::nullopt},
-    IntegerCase{"12 ", std::nullopt}, IntegerCase{"", std::nullopt}, IntegerCase{"-", std::nullopt},
-    IntegerCase{"$", std::nullopt}, IntegerCase{"$-10", std::nullopt},
-    IntegerCase{"$ 10", std::nullopt}, IntegerCase{"0x10", std::nullopt},
-    IntegerCase{"10$", std::nullopt}, IntegerCase{"$fg", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Fields, IntegerSyntax,
+    ::testing::Values(
+        IntegerCase{"10", 10}, IntegerCase{"  42", 42}, IntegerCase{"+7", 7}, IntegerCase{"-5", -5},
+        IntegerCase{"$10", 16}, IntegerCase{"$ff", 255}, IntegerCase{"$FF", 255},
+        IntegerCase{"-$10", -16}, IntegerCase{"70000", 70000}, IntegerCase{"0000000000012", 12},
+        IntegerCase{"2147483647", 2147483647}, IntegerCase{"-2147483648", INT32_MIN},
+        IntegerCase{"$7fffffff", 2147483647}, IntegerCase{"-$80000000", INT32_MIN},
+        IntegerCase{"2147483648", std::nullopt}, IntegerCase{"-2147483649", std::nullopt},
+        IntegerCase{"$80000000", std::nullopt}, IntegerCase{"99999999999999999999", std::nullopt},
+        IntegerCase{"2.5", std::nullopt}, IntegerCase{"1e3", std::nullopt},
+        IntegerCase{"12 ", std::nullopt}, IntegerCase{"", std::nullopt},
+        IntegerCase{"-", std::nullopt}, IntegerCase{"$", std::nullopt},
+        IntegerCase{"$-10", std::nullopt}, IntegerCase{"$ 10", std::nullopt},
+        IntegerCase{"0x10", std::nullopt}, IntegerCase{"10$", std::nullopt},
+        IntegerCase{"$fg", std::nullopt}));
 
 TEST(Low16, KeepsTheLowSixteenBitsSigned) {
   EXPECT_EQ(Low16(70000), 4464);

@@ -55,25 +55,27 @@ TEST_P(Real6Rounding, StoresTheNearestValue) {
 }
 
 // 2^-39 is the last kept bit of a Real6 near 1; 2^-40 the first dropped one.
-INSTANTIATE_TEST_SUITE_P(Boundaries, Real6Rounding, ::testing::Values(
-    RoundingCase{"first dropped bit alone rounds away", 1 + 0x1p-40L, 1 + 0x1p-39L},
-    RoundingCase{"negative tie rounds away", -(1 + 0x1p-40L), -(1 + 0x1p-39L)},
-    RoundingCase{"just below the tie", 1 + 0x1p-40L - 0x1p-63L, 1.0L},
-    RoundingCase{"just above the tie", 1 + 0x1p-40L + 0x1p-63L, 1 + 0x1p-39L},
-    RoundingCase{"carry into the exponent", 2 - 0x1p-40L, 2.0L},
-    RoundingCase{"largest value kept", 0x1.fffffffffep126L, 0x1.fffffffffep126L},
-    RoundingCase{"rounds down to the largest", 0x1.fffffffffep126L + 0x1p86L - 0x1p63L,
-                 0x1.fffffffffep126L},
-    RoundingCase{"smallest value kept", 0x1p-128L, 0x1p-128L},
-    RoundingCase{"rounds up to the smallest", 0x1.ffffffffffp-129L, 0x1p-128L},
-    RoundingCase{"below the smallest is zero", 0x1.8p-129L, 0.0L},
-    RoundingCase{"tiny negative is unsigned zero", -0x1p-130L, 0.0L},
-    RoundingCase{"negative zero loses its sign", -0.0L, 0.0L},
-    RoundingCase{"subnormal extended", 0x1p-16400L, 0.0L}));
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, Real6Rounding,
+    ::testing::Values(RoundingCase{"first dropped bit alone rounds away", 1 + 0x1p-40L,
+                                   1 + 0x1p-39L},
+                      RoundingCase{"negative tie rounds away", -(1 + 0x1p-40L), -(1 + 0x1p-39L)},
+                      RoundingCase{"just below the tie", 1 + 0x1p-40L - 0x1p-63L, 1.0L},
+                      RoundingCase{"just above the tie", 1 + 0x1p-40L + 0x1p-63L, 1 + 0x1p-39L},
+                      RoundingCase{"carry into the exponent", 2 - 0x1p-40L, 2.0L},
+                      RoundingCase{"largest value kept", 0x1.fffffffffep126L, 0x1.fffffffffep126L},
+                      RoundingCase{"rounds down to the largest",
+                                   0x1.fffffffffep126L + 0x1p86L - 0x1p63L, 0x1.fffffffffep126L},
+                      RoundingCase{"smallest value kept", 0x1p-128L, 0x1p-128L},
+                      RoundingCase{"rounds up to the smallest", 0x1.ffffffffffp-129L, 0x1p-128L},
+                      RoundingCase{"below the smallest is zero", 0x1.8p-129L, 0.0L},
+                      RoundingCase{"tiny negative is unsigned zero", -0x1p-130L, 0.0L},
+                      RoundingCase{"negative zero loses its sign", -0.0L, 0.0L},
+                      RoundingCase{"subnormal extended", 0x1p-16400L, 0.0L}));
 
 TEST(Real6, NoFormAtOrAbove2To127) {
-  const Extended too_large[] = {0x1p127L, 0x1.ffffffffffp126L, -0x1.ffffffffffp126L,
-                                0x1p200L, INFINITY, NAN};
+  const Extended too_large[] = {
+      0x1p127L, 0x1.ffffffffffp126L, -0x1.ffffffffffp126L, 0x1p200L, INFINITY, NAN};
   for (Extended v : too_large) {
     Extended out = 7.0L;
     EXPECT_FALSE(RoundToReal6(v, &out)) << v;

@@ -60,17 +60,17 @@ TEST_F(FormLayoutTest, EveryPromptAndStripeStandsAtItsPlaceInItsColours) {
     const char* prompt;
     int prompt_column, row, first_column, last_column;
   } fields[] = {
-      {"f(x,z)=", 3, 10, 11, 78}, {"x1    =", 3, 12, 11, 39}, {"z1    =", 41, 12, 50, 78},
-      {"x2    =", 3, 14, 11, 39}, {"z2    =", 41, 14, 50, 78}, {"Xsteps=", 3, 16, 11, 39},
+      {"f(x,z)=", 3, 10, 11, 78},  {"x1    =", 3, 12, 11, 39},  {"z1    =", 41, 12, 50, 78},
+      {"x2    =", 3, 14, 11, 39},  {"z2    =", 41, 14, 50, 78}, {"Xsteps=", 3, 16, 11, 39},
       {"Zsteps=", 41, 16, 50, 78}, {"Name  :", 3, 18, 11, 78},
   };
   for (const Expected& field : fields) {
     SCOPED_TRACE(field.prompt);
     EXPECT_EQ(Screen().TextAt(field.prompt_column, field.row, 7), field.prompt);
-    EXPECT_TRUE(RunHasColours(Screen(), field.prompt_column, field.row,
-                              field.prompt_column + 6, kPromptColours));
-    EXPECT_TRUE(RunHasColours(Screen(), field.first_column, field.row, field.last_column,
-                              kStripeColours));
+    EXPECT_TRUE(RunHasColours(Screen(), field.prompt_column, field.row, field.prompt_column + 6,
+                              kPromptColours));
+    EXPECT_TRUE(
+        RunHasColours(Screen(), field.first_column, field.row, field.last_column, kStripeColours));
     EXPECT_EQ(ColoursAt(Screen(), field.first_column - 1, field.row).background, 0);
     EXPECT_EQ(ColoursAt(Screen(), field.last_column + 1, field.row).background, 0);
   }

@@ -39,7 +39,8 @@ class FormTest : public ::testing::Test {
   }
   std::string MessageRow() const { return Screen().TextAt(2, kMessageRow, 78); }
   std::string StripeText(const FieldPlace& place) const {
-    return Screen().TextAt(place.first_column, place.row, place.last_column - place.first_column + 1);
+    return Screen().TextAt(place.first_column, place.row,
+                           place.last_column - place.first_column + 1);
   }
   std::string BlankStripe(const FieldPlace& place) const {
     return std::string(static_cast<std::size_t>(place.last_column - place.first_column + 1), ' ');
@@ -54,8 +55,8 @@ class FormTest : public ::testing::Test {
 };
 
 TEST_F(FormTest, AcceptedFieldsBecomeTheRunParameters) {
-  const RunParameters params = Fill(std::string("  2*sin(x) + z^2 \r") +
-                                    "-1\r-2.5E1\r1\r.5\r$10\r70000\rscene.pov\r");
+  const RunParameters params =
+      Fill(std::string("  2*sin(x) + z^2 \r") + "-1\r-2.5E1\r1\r.5\r$10\r70000\rscene.pov\r");
   EXPECT_EQ(params.Formula, "  2*sin(x) + z^2 ");
   EXPECT_EQ(params.x1, -1.0L);
   EXPECT_EQ(params.z1, -25.0L);
@@ -70,10 +71,14 @@ TEST_F(FormTest, AcceptedFieldsBecomeTheRunParameters) {
 }
 
 TEST_F(FormTest, EnterAloneWaitsAtTheSamePlace) {
-  const std::string before[] = {
-      "", kFormula, std::string(kFormula) + "1\r", std::string(kFormula) + "1\r2\r",
-      std::string(kFormula) + "1\r2\r3\r", std::string(kFormula) + "1\r2\r3\r4\r",
-      std::string(kFormula) + "1\r2\r3\r4\r5\r", std::string(kFormula) + kNumbers};
+  const std::string before[] = {"",
+                                kFormula,
+                                std::string(kFormula) + "1\r",
+                                std::string(kFormula) + "1\r2\r",
+                                std::string(kFormula) + "1\r2\r3\r",
+                                std::string(kFormula) + "1\r2\r3\r4\r",
+                                std::string(kFormula) + "1\r2\r3\r4\r5\r",
+                                std::string(kFormula) + kNumbers};
   for (std::size_t field = 0; field < kFieldPlaces.size(); ++field) {
     SCOPED_TRACE(FieldRules()[field].prompt);
     Reset();
@@ -98,14 +103,15 @@ TEST_F(FormTest, NumberLinesAreConvertedAsTyped) {
   };
   const Case cases[] = {
       {" 1.5\r", 1.5L},
-      {"1.5 \r3\r", 3.0L},   // a trailing blank is unreadable
+      {"1.5 \r3\r", 3.0L},  // a trailing blank is unreadable
       {"1,5\r4\r", 4.0L},
       {"\r\r2.5E1\r", 25.0L},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x1_lines);
     Reset();
-    const RunParameters params = Fill(std::string(kFormula) + c.x1_lines + "2\r3\r4\r5\r6\r" + kName);
+    const RunParameters params =
+        Fill(std::string(kFormula) + c.x1_lines + "2\r3\r4\r5\r6\r" + kName);
     EXPECT_EQ(params.x1, c.x1);
     EXPECT_EQ(params.z1, 2.0L);
   }
@@ -148,7 +154,8 @@ TEST_F(FormTest, ARefusedFormulaShowsItsMessageAndColumn) {
   const std::optional<FormulaProblem> problem = CheckFormula(refused);
   ASSERT_TRUE(problem.has_value());
   ExpectWaitingAt(refused + "\r", PlaceOf(Field::kFormula));
-  const std::string expected = "column " + std::to_string(problem->column) + ": " + problem->message;
+  const std::string expected =
+      "column " + std::to_string(problem->column) + ": " + problem->message;
   EXPECT_EQ(Screen().TextAt(3, kMessageRow, static_cast<int>(expected.size())), expected);
   EXPECT_EQ(StripeText(PlaceOf(Field::kFormula)), BlankStripe(PlaceOf(Field::kFormula)));
 }
@@ -166,12 +173,10 @@ TEST_F(FormTest, TheNameIsCutAndChecked) {
     const char* name;
   };
   const Case cases[] = {
-      {"scene.pov\r", "scene"},
-      {"mountainview\r", "mountain"},
-      {"abcdefghijklmnop\r", "abcdefgh"},
-      {".pov\rok\r", "ok"},           // an empty name is refused
-      {"a b\rab\r", "ab"},             // so is a blank inside
-      {"colors\rab\r", "ab"},          // and a name that hides colors.inc
+      {"scene.pov\r", "scene"}, {"mountainview\r", "mountain"}, {"abcdefghijklmnop\r", "abcdefgh"},
+      {".pov\rok\r", "ok"},    // an empty name is refused
+      {"a b\rab\r", "ab"},     // so is a blank inside
+      {"colors\rab\r", "ab"},  // and a name that hides colors.inc
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);

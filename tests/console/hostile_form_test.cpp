@@ -76,8 +76,8 @@ std::vector<BadFormula> TypeableBadFormulas() {
   return typeable;
 }
 
-
-INSTANTIATE_TEST_SUITE_P(Form, RefusedAtTheForm, ::testing::ValuesIn(TypeableBadFormulas()), testing::BadFormulaName);
+INSTANTIATE_TEST_SUITE_P(Form, RefusedAtTheForm, ::testing::ValuesIn(TypeableBadFormulas()),
+                         testing::BadFormulaName);
 
 TEST(HostileForm, EveryRefusalInTurnThenAGoodFormula) {
   // One long session: each refusal replaces the last one's message.
@@ -113,7 +113,8 @@ TEST(HostileForm, EmptyLinesAreReadAgainWithoutAMessage) {
 TEST(HostileForm, KeysPastTheLineCapacityDoNotReachTheFormula) {
   // 200 keys of "(": the line holds 126 of them.
   const auto screen = FormAfter(std::string(200, '(') + "\r");
-  ExpectRefused(screen->Screen(), BadFormula{"", std::string(126, '('), 127, "an operand is missing here"});
+  ExpectRefused(screen->Screen(),
+                BadFormula{"", std::string(126, '('), 127, "an operand is missing here"});
   // 126 digits and then more: the number is refused from its start.
   const auto digits = FormAfter("x*" + std::string(300, '9') + "\r");
   ExpectRefused(digits->Screen(), BadFormula{"", "", 3, "this number is too large"});

@@ -29,7 +29,8 @@ inline std::string WordsAsName(std::string_view label) {
   std::string name;
   bool upper = true;
   for (const char ch : label) {
-    const bool alnum = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+    const bool alnum =
+        (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
     if (!alnum) {
       upper = true;
       continue;
@@ -114,8 +115,8 @@ inline const std::vector<BadFormula>& BadFormulas() {
       {"1 and 39 zeros after x*", "x*1" + Repeated("0", 39), 3, "this number is too large"},
       {"126 digits", Repeated("1", 126), 1, "this number is too large"},
       {"24 numbers", Repeated("1+", 23) + "1", 47, "too many numbers"},
-      {"24 numbers at the limit of length",
-       Repeated("1.25+", 24).substr(0, 119), 116, "too many numbers"},
+      {"24 numbers at the limit of length", Repeated("1.25+", 24).substr(0, 119), 116,
+       "too many numbers"},
       // Empty.
       {"blanks only", "   ", 1, "the formula is empty"},
       {"126 blanks", Repeated(" ", 126), 1, "the formula is empty"},
@@ -132,8 +133,8 @@ inline const std::vector<BadFormula>& BadFormulas() {
       {"126 closing parentheses", Repeated(")", 126), 1, "this \")\" has no matching \"(\""},
       {"62 deep, one left open", Repeated("(", 62) + "x+1" + Repeated(")", 61), 1,
        "this \"(\" is never closed"},
-      {"deep nesting, lone operand inside",
-       Repeated("(", 30) + "(x)" + Repeated("+x)", 30), 31, "parentheses around a lone operand"},
+      {"deep nesting, lone operand inside", Repeated("(", 30) + "(x)" + Repeated("+x)", 30), 31,
+       "parentheses around a lone operand"},
       {"deep calls, last one empty", Repeated("sin(", 25) + Repeated(")", 25), 101,
        "\"sin\" has an empty argument"},
       // Bytes that no key types into the form.
@@ -157,14 +158,14 @@ inline const std::vector<BadFormula>& BadFormulas() {
 // Formulas at the edges of the limits that must still be accepted.
 inline const std::vector<std::string>& EdgeFormulas() {
   static const std::vector<std::string> cases = {
-      Repeated("(", 61) + "x+1" + Repeated(")", 61),                   // 125 characters
-      Repeated("(", 30) + "x" + Repeated("+x)", 30),                   // 121
-      Repeated("sin(", 24) + "x" + Repeated(")", 24),                  // 121
-      "x" + Repeated("^x", 62),                                        // 125
-      Repeated("1+", 22) + "1",                                        // 23 numbers
-      "1" + Repeated("0", 38),                                         // 1e38
-      "-" + Repeated(" ", 60) + "x" + Repeated(" ", 60),               // blanks at both ends
-      Repeated("x+", 62) + "x ",                                       // 126
+      Repeated("(", 61) + "x+1" + Repeated(")", 61),      // 125 characters
+      Repeated("(", 30) + "x" + Repeated("+x)", 30),      // 121
+      Repeated("sin(", 24) + "x" + Repeated(")", 24),     // 121
+      "x" + Repeated("^x", 62),                           // 125
+      Repeated("1+", 22) + "1",                           // 23 numbers
+      "1" + Repeated("0", 38),                            // 1e38
+      "-" + Repeated(" ", 60) + "x" + Repeated(" ", 60),  // blanks at both ends
+      Repeated("x+", 62) + "x ",                          // 126
   };
   return cases;
 }

@@ -34,16 +34,18 @@ bool AskedAgain(const TmuxPane& pane) {
 TEST(HostileTerminal, RefusedFormulasShowWhyOnRow20AndAreAskedAgain) {
   TmuxPane pane;
   StartTool(pane);
-  for (const char* label : {"number and x", "sign after times", "lone operand in a call", "two decimal points",
-                            "unclosed", "unknown function", "blanks only", "24 numbers", "1 and 39 zeros",
-                            "126 minus signs", "126 opening parentheses"}) {
+  for (const char* label :
+       {"number and x", "sign after times", "lone operand in a call", "two decimal points",
+        "unclosed", "unknown function", "blanks only", "24 numbers", "1 and 39 zeros",
+        "126 minus signs", "126 opening parentheses"}) {
     const BadFormula& c = CaseLabelled(label);
     SCOPED_TRACE(c.label);
     pane.Line(c.formula);
     const std::string expected = "column " + std::to_string(c.column) + ": ";
     const bool shown = pane.WaitFor([&] {
       const std::string message = pane.Text(3, 20, 77);
-      return message.rfind(expected, 0) == 0 && message.find(c.words) != std::string::npos && AskedAgain(pane);
+      return message.rfind(expected, 0) == 0 && message.find(c.words) != std::string::npos &&
+             AskedAgain(pane);
     });
     EXPECT_TRUE(shown) << pane.Screen();
     const PaneCell cell = pane.Cells()[19][2];
@@ -51,7 +53,8 @@ TEST(HostileTerminal, RefusedFormulasShowWhyOnRow20AndAreAskedAgain) {
     EXPECT_EQ(PcBackground(cell), 0);
   }
   pane.Line("x*z");
-  EXPECT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(11, 12); })) << pane.Screen();
+  EXPECT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(11, 12); }))
+      << pane.Screen();
   EXPECT_EQ(pane.Text(2, 20, 78), std::string(78, ' '));
   EndWithCtrlC(pane);
 }
@@ -62,10 +65,12 @@ TEST(HostileTerminal, NonAsciiKeysAreIgnored) {
     TmuxPane pane(PaneOptions{80, 25, lang, "tmux-256color"});
     StartTool(pane);
     pane.Type("x\u00e9+\u20acz\U0001F600\u00fc");
-    EXPECT_TRUE(pane.WaitFor([&] { return pane.Text(11, 10, 4) == "x+z " && pane.Cursor() == std::make_pair(14, 10); }))
-        << pane.Screen();
+    EXPECT_TRUE(pane.WaitFor([&] {
+      return pane.Text(11, 10, 4) == "x+z " && pane.Cursor() == std::make_pair(14, 10);
+    })) << pane.Screen();
     pane.Press("Enter");  // accepted as typed: the form asks for x1
-    EXPECT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(11, 12); })) << pane.Screen();
+    EXPECT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(11, 12); }))
+        << pane.Screen();
     EndWithCtrlC(pane);
   }
 }
@@ -79,21 +84,26 @@ TEST(HostileTerminal, EscapeSequencesDoNotReachTheText) {
     StartTool(pane);
     std::string expected = "a";
     pane.Type("a");
-    for (const char* key : {"C-Up", "S-Up", "M-Up", "C-Left", "C-S-Right", "S-F5", "C-F5", "M-F5", "C-Home",
-                            "S-Home", "C-DC", "F1", "F12", "Up", "Home", "NPage", "IC", "BTab"}) {
+    for (const char* key :
+         {"C-Up", "S-Up", "M-Up", "C-Left", "C-S-Right", "S-F5", "C-F5", "M-F5", "C-Home", "S-Home",
+          "C-DC", "F1", "F12", "Up", "Home", "NPage", "IC", "BTab"}) {
       pane.Press(key);
       pane.Type("b");
       expected += "b";
-      const bool typed = pane.WaitFor([&] { return pane.Text(11, 10, static_cast<int>(expected.size()) + 1) == expected + " "; },
-                                      std::chrono::seconds(2));
+      const bool typed = pane.WaitFor(
+          [&] {
+            return pane.Text(11, 10, static_cast<int>(expected.size()) + 1) == expected + " ";
+          },
+          std::chrono::seconds(2));
       EXPECT_TRUE(typed) << key << "\n" << pane.Screen();
       if (!typed) break;
     }
     // Markers of a bracketed paste around pasted text.
     pane.Type("\x1b[200~+z\x1b[201~");
     expected += "+z";
-    EXPECT_TRUE(pane.WaitFor([&] { return pane.Text(11, 10, static_cast<int>(expected.size()) + 1) == expected + " "; }))
-        << pane.Screen();
+    EXPECT_TRUE(pane.WaitFor([&] {
+      return pane.Text(11, 10, static_cast<int>(expected.size()) + 1) == expected + " ";
+    })) << pane.Screen();
     // Escape alone still erases the line.
     pane.Press("Escape");
     EXPECT_TRUE(pane.WaitFor([&] { return AskedAgain(pane); })) << pane.Screen();
@@ -108,16 +118,19 @@ TEST(HostileTerminal, ControlKeysAreIgnoredAndSuspendAndQuitAreKeysToo) {
   StartTool(pane);
   const int pid = pane.ChildPid();
   pane.Type("x");
-  for (const char* key : {"Tab", "C-b", "C-e", "C-g", "C-k", "C-l", "C-n", "C-o", "C-p", "C-q", "C-r", "C-t",
-                          "C-u", "C-v", "C-w", "C-x", "C-y", "C-z", "'C-\\'", "C-]", "C-^", "C-_", "C-@"}) {
+  for (const char* key :
+       {"Tab", "C-b", "C-e", "C-g", "C-k", "C-l", "C-n",    "C-o", "C-p", "C-q", "C-r", "C-t",
+        "C-u", "C-v", "C-w", "C-x", "C-y", "C-z", "'C-\\'", "C-]", "C-^", "C-_", "C-@"}) {
     pane.Press(key);
   }
   pane.Type("+z");
-  EXPECT_TRUE(pane.WaitFor([&] { return pane.Text(11, 10, 4) == "x+z " && pane.Cursor() == std::make_pair(14, 10); }))
-      << pane.Screen();
+  EXPECT_TRUE(pane.WaitFor([&] {
+    return pane.Text(11, 10, 4) == "x+z " && pane.Cursor() == std::make_pair(14, 10);
+  })) << pane.Screen();
   EXPECT_EQ(pane.ChildPid(), pid) << "the tool was stopped or ended";
   pane.Press("Enter");
-  EXPECT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(11, 12); })) << pane.Screen();
+  EXPECT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(11, 12); }))
+      << pane.Screen();
   EndWithCtrlC(pane);
 }
 

@@ -40,12 +40,18 @@ TEST_F(LineInputTest, EditingKeysShapeTheLineAndItsEcho) {
       {"plain", "abc\r", "abc"},
       {"backspace erases the last", "abd\bc\r", "abc"},
       {"backspace on an empty line", "\b\bab\r", "ab"},
-      {"escape erases the line", "xyz\x1b" "ab\r", "ab"},
+      {"escape erases the line",
+       "xyz\x1b"
+       "ab\r",
+       "ab"},
       {"ctrl-d copies one", "\x04\x04\r", "pr"},
       {"ctrl-d copies from the same position", "abc\x04\r", "abcv"},
       {"ctrl-f copies the rest", "ab\x06\r", "abevious"},
       {"nothing left to copy", "previousXY\x04\x06\r", "previousXY"},
-      {"other keys are ignored", "a\x10" "b\r", "ab"},
+      {"other keys are ignored",
+       "a\x10"
+       "b\r",
+       "ab"},
       {"blanks are kept", "  \r", "  "},
   };
   for (const Case& c : cases) {
@@ -113,16 +119,26 @@ TEST(KeyFromCode, TerminalCodesMapOntoTheEditingKeys) {
     Key key;
   };
   const Case cases[] = {
-      {'a', {KeyKind::kChar, 'a'}},      {' ', {KeyKind::kChar, ' '}},
-      {'~', {KeyKind::kChar, '~'}},      {13, {KeyKind::kEnter}},
-      {10, {KeyKind::kEnter}},           {KEY_ENTER, {KeyKind::kEnter}},
-      {8, {KeyKind::kErase}},            {127, {KeyKind::kErase}},
-      {KEY_BACKSPACE, {KeyKind::kErase}}, {19, {KeyKind::kErase}},
-      {27, {KeyKind::kEraseLine}},       {1, {KeyKind::kEraseLine}},
-      {4, {KeyKind::kCopyOne}},          {6, {KeyKind::kCopyAll}},
-      {3, {KeyKind::kBreak}},            {9, {KeyKind::kIgnored}},
-      {26, {KeyKind::kIgnored}},         {0xc3, {KeyKind::kIgnored}},
-      {KEY_LEFT, {KeyKind::kIgnored}},   {KEY_F(1), {KeyKind::kIgnored}},
+      {'a', {KeyKind::kChar, 'a'}},
+      {' ', {KeyKind::kChar, ' '}},
+      {'~', {KeyKind::kChar, '~'}},
+      {13, {KeyKind::kEnter}},
+      {10, {KeyKind::kEnter}},
+      {KEY_ENTER, {KeyKind::kEnter}},
+      {8, {KeyKind::kErase}},
+      {127, {KeyKind::kErase}},
+      {KEY_BACKSPACE, {KeyKind::kErase}},
+      {19, {KeyKind::kErase}},
+      {27, {KeyKind::kEraseLine}},
+      {1, {KeyKind::kEraseLine}},
+      {4, {KeyKind::kCopyOne}},
+      {6, {KeyKind::kCopyAll}},
+      {3, {KeyKind::kBreak}},
+      {9, {KeyKind::kIgnored}},
+      {26, {KeyKind::kIgnored}},
+      {0xc3, {KeyKind::kIgnored}},
+      {KEY_LEFT, {KeyKind::kIgnored}},
+      {KEY_F(1), {KeyKind::kIgnored}},
       {KEY_DC, {KeyKind::kIgnored}},
   };
   for (const Case& c : cases) EXPECT_EQ(KeyFromCode(c.code), c.key) << c.code;

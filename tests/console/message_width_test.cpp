@@ -40,23 +40,24 @@ TEST(MessageWidth, FormulaMessagesFitAtEveryColumn) {
   // The same faults pushed to the end of a full line, with the longest
   // names and operands a message quotes.
   for (const std::string_view tail :
-       {"abcdefghijklmnop", "SQRT(x)", "x+*abcdefghijklmnop", "sqrt (x)", "s qrt(x)", "1 2",
-        "x*-y", "(x", "x)", "(x)", "1.2.3", "sqrt", "sqrt()", "2abcdefghijkl"}) {
+       {"abcdefghijklmnop", "SQRT(x)", "x+*abcdefghijklmnop", "sqrt (x)", "s qrt(x)", "1 2", "x*-y",
+        "(x", "x)", "(x)", "1.2.3", "sqrt", "sqrt()", "2abcdefghijkl"}) {
     formulas.push_back(std::string(kFieldTextLimit - tail.size(), ' ') + std::string(tail));
   }
   for (const std::string& formula : formulas) ExpectFits(Field::kFormula, formula);
 }
 
 TEST(MessageWidth, NumberAndNameMessagesFit) {
-  for (const char* text : {"1e39", "-1.7e38", "0", "-32768", "65536", "2147483647", "-2147483648",
-                           "-$7FFFFFFF"}) {
+  for (const char* text :
+       {"1e39", "-1.7e38", "0", "-32768", "65536", "2147483647", "-2147483648", "-$7FFFFFFF"}) {
     for (const Field field : {Field::kX1, Field::kZ2, Field::kXsteps, Field::kZsteps}) {
       ExpectFits(field, text);
     }
   }
-  std::vector<std::string> names = {"", ".pov", "White", "CHSL2RGB", "union", "sphere", "aa_level",
-                                    "1abcdefg", "abcdefg/"};
-  for (int byte = 1; byte < 256; ++byte) names.push_back("abcdefg" + std::string(1, static_cast<char>(byte)));
+  std::vector<std::string> names = {"",       ".pov",     "White",    "CHSL2RGB", "union",
+                                    "sphere", "aa_level", "1abcdefg", "abcdefg/"};
+  for (int byte = 1; byte < 256; ++byte)
+    names.push_back("abcdefg" + std::string(1, static_cast<char>(byte)));
   for (const char* name : {"colors", "textures", "woodmaps", "stoneold", "makegrass"}) {
     ASSERT_TRUE(IsPovStandardInclude(name));
     names.push_back(name);
@@ -69,12 +70,12 @@ TEST(MessageWidth, RefusalsOfTheWholeSetFit) {
     Extended x1, z1, x2, z2;
     int xsteps, zsteps;
   } grids[] = {
-      {-1e38L, 0, 1e38L, 1, 5, 5},                      // too wide
-      {1e30L, 0, 1e30L * (1 + 0x1p-39L), 1, 5, 5},      // a step that does not move x
-      {0, 1e30L, 1, 1e30L * (1 + 0x1p-39L), 5, 5},      // ... nor z
-      {1, 0, 1.00000001L, 1, 32767, 5},                 // positions that advance too little
-      {1.6e38L, 0, 1.7e38L, 1, 1, 1},                   // beyond the largest number
-      {0, 0, 1, 1, 32767, 32767},                       // more than a disk holds
+      {-1e38L, 0, 1e38L, 1, 5, 5},                  // too wide
+      {1e30L, 0, 1e30L * (1 + 0x1p-39L), 1, 5, 5},  // a step that does not move x
+      {0, 1e30L, 1, 1e30L * (1 + 0x1p-39L), 5, 5},  // ... nor z
+      {1, 0, 1.00000001L, 1, 32767, 5},             // positions that advance too little
+      {1.6e38L, 0, 1.7e38L, 1, 1, 1},               // beyond the largest number
+      {0, 0, 1, 1, 32767, 32767},                   // more than a disk holds
   };
   for (const Grid& g : grids) {
     RunParameters p;

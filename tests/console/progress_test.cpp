@@ -32,8 +32,8 @@ class ProgressTest : public ::testing::Test {
 
 TEST_F(ProgressTest, EveryFigureIsWrittenIntoTheBoxInWhiteOnBlack) {
   ConsoleProgress progress(screen_, hours(1));
-  for (const auto& [figure, shown] : std::vector<std::pair<int, const char*>>{
-           {0, "  0"}, {5, "  5"}, {42, " 42"}, {99, " 99"}}) {
+  for (const auto& [figure, shown] :
+       std::vector<std::pair<int, const char*>>{{0, "  0"}, {5, "  5"}, {42, " 42"}, {99, " 99"}}) {
     progress.ShowFigure(figure, 1);
     EXPECT_EQ(Figure(), shown);
   }

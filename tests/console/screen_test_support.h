@@ -18,8 +18,7 @@ inline Colours ColoursAt(const TextScreen& screen, int column, int row) {
 }
 
 // Whether every cell of `row` from `first` to `last` has `colours`.
-inline bool RunHasColours(const TextScreen& screen, int first, int row, int last,
-                          Colours colours) {
+inline bool RunHasColours(const TextScreen& screen, int first, int row, int last, Colours colours) {
   for (int column = first; column <= last; ++column) {
     if (ColoursAt(screen, column, row) != colours) return false;
   }

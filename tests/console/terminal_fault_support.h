@@ -6,16 +6,16 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdlib>
-#include <functional>
-#include <initializer_list>
-#include <string_view>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,7 +39,8 @@ inline std::string FileText(const std::filesystem::path& path) {
 }
 
 inline bool FormWaitsForTheFormula(const TmuxPane& pane) {
-  return pane.Cursor() == std::make_pair(11, 10) && pane.Screen().find("DONE    %") != std::string::npos;
+  return pane.Cursor() == std::make_pair(11, 10) &&
+         pane.Screen().find("DONE    %") != std::string::npos;
 }
 
 // Starts the tool and waits until the form waits for the formula.
@@ -59,7 +60,8 @@ inline std::string Output(const std::string& command) {
   if (pipe == nullptr) return output;
   std::array<char, 4096> buffer{};
   std::size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), got);
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    output.append(buffer.data(), got);
   pclose(pipe);
   return output;
 }
@@ -101,7 +103,8 @@ inline std::vector<int> ProcessesIn(const std::filesystem::path& dir) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::error_code unreadable;
-    const std::filesystem::path cwd = std::filesystem::read_symlink(entry.path() / "cwd", unreadable);
+    const std::filesystem::path cwd =
+        std::filesystem::read_symlink(entry.path() / "cwd", unreadable);
     if (!unreadable && cwd == dir) found.push_back(std::stoi(name));
   }
   return found;
@@ -137,12 +140,14 @@ struct BatchRun {
 };
 
 // hillcast-batch in `dir` with the eight fields, for files to compare with.
-inline BatchRun RunBatchIn(const std::filesystem::path& dir, std::initializer_list<std::string_view> fields) {
+inline BatchRun RunBatchIn(const std::filesystem::path& dir,
+                           std::initializer_list<std::string_view> fields) {
   static constexpr const char* kOptions[] = {"--formula", "--x1",     "--z1",     "--x2",
                                              "--z2",      "--xsteps", "--zsteps", "--name"};
   std::string command = "cd " + Quoted(dir.string()) + " && " + kHillcastBatch + " --quiet";
   std::size_t i = 0;
-  for (const std::string_view field : fields) command += std::string(" ") + kOptions[i++] + " " + Quoted(field);
+  for (const std::string_view field : fields)
+    command += std::string(" ") + kOptions[i++] + " " + Quoted(field);
   BatchRun run;
   run.output = Output(command + " 2>&1; echo STATUS=$?");
   const std::size_t at = run.output.rfind("STATUS=");

@@ -31,7 +31,13 @@ bool HavePerl() { return std::system("perl -MPOSIX -e 1 > /dev/null 2>&1") == 0;
 constexpr std::string_view kLongSweep[] = {
     "sin(sin(sin(sin(sin(sin(sin(sin(sin(sin(sin(sin(x))))))))))))*"
     "cos(cos(cos(cos(cos(cos(cos(cos(cos(cos(cos(cos(z))))))))))))",
-    "-1", "-1", "1", "1", "2000", "2000", "big"};
+    "-1",
+    "-1",
+    "1",
+    "1",
+    "2000",
+    "2000",
+    "big"};
 constexpr std::string_view kShortRun[] = {"x*z", "-1", "-1", "1", "1", "4", "4", "demo"};
 
 enum class Phase { kForm, kSweep, kFinalWait };
@@ -53,13 +59,16 @@ void TypeAll(const TmuxPane& pane, const std::string_view (&fields)[8]) {
 // 1 % or more, so that it is live and the include file is being written.
 void Reach(const TmuxPane& pane, Phase phase) {
   switch (phase) {
-    case Phase::kForm:
-      return;
+    case Phase::kForm: return;
     case Phase::kSweep:
       TypeAll(pane, kLongSweep);
-      ASSERT_TRUE(pane.WaitFor([&] {
-        return ProgressFigure(pane) >= 1 || pane.Screen().find("are free here") != std::string::npos;
-      }, seconds(20))) << pane.Screen();
+      ASSERT_TRUE(pane.WaitFor(
+          [&] {
+            return ProgressFigure(pane) >= 1 ||
+                   pane.Screen().find("are free here") != std::string::npos;
+          },
+          seconds(20)))
+          << pane.Screen();
       if (ProgressFigure(pane) < 1) GTEST_SKIP() << "not enough free space for the long sweep";
       return;
     case Phase::kFinalWait:
@@ -96,7 +105,9 @@ struct PaneKill {
 
 void PrintTo(const PaneKill& c, std::ostream* out) { *out << c.name; }
 
-std::string PaneKillName(const ::testing::TestParamInfo<PaneKill>& param) { return param.param.name; }
+std::string PaneKillName(const ::testing::TestParamInfo<PaneKill>& param) {
+  return param.param.name;
+}
 
 class KilledPane : public ::testing::TestWithParam<PaneKill> {};
 
@@ -139,7 +150,9 @@ struct SignalCase {
 
 void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 
-std::string SignalCaseName(const ::testing::TestParamInfo<SignalCase>& param) { return param.param.name; }
+std::string SignalCaseName(const ::testing::TestParamInfo<SignalCase>& param) {
+  return param.param.name;
+}
 
 class TerminatingSignal : public ::testing::TestWithParam<SignalCase> {};
 
@@ -206,8 +219,9 @@ bool WholeFormShown(const TmuxPane& pane) {
   for (int row = 7; row <= 23; ++row) {
     if (at(1, row) != "\u2551" || at(80, row) != "\u2551") return false;
   }
-  return text(32, 2, 12) == "HILLCAST 2.1" && text(3, 10, 7) == "f(x,z)=" && text(41, 16, 7) == "Zsteps=" &&
-         text(3, 18, 7) == "Name  :" && at(3, 21) == "\u2554" && at(15, 23) == "\u255d";
+  return text(32, 2, 12) == "HILLCAST 2.1" && text(3, 10, 7) == "f(x,z)=" &&
+         text(41, 16, 7) == "Zsteps=" && text(3, 18, 7) == "Name  :" && at(3, 21) == "\u2554" &&
+         at(15, 23) == "\u255d";
 }
 
 // Waits for the whole screen to come back after a resize.
@@ -259,7 +273,8 @@ TEST(TerminalFault, AResizeDuringTheSweepAndTheFinalWaitIsFollowed) {
   TmuxPane pane;
   StartTool(pane);
   TypeFields(pane, {"sin(x)*cos(z)", "-1", "-1", "1", "1", "600", "600", "mid"});
-  ASSERT_TRUE(pane.WaitFor([&] { return ProgressFigure(pane) >= 1; }, seconds(20))) << pane.Screen();
+  ASSERT_TRUE(pane.WaitFor([&] { return ProgressFigure(pane) >= 1; }, seconds(20)))
+      << pane.Screen();
   Resize(pane, 40, 10);
   std::this_thread::sleep_for(milliseconds(200));
   Resize(pane, 80, 25);
@@ -292,8 +307,8 @@ TEST(TerminalFault, AWholeSessionTypedAtOnceEndsWithTheRightFiles) {
   // Junk past the line's capacity, erased with Ctrl+A; a refused formula
   // brought back with Ctrl+F and mended; an unreadable number; the name; and
   // the key for the final wait, all in one write.
-  const std::string keys = std::string(3000, 'y') + "\x01" + "2*sin(x)+z^^2\r" + "\x06\x7f\x7f" + "2\r" +
-                           "1,5\r-1\r" + "abc\x01-1\r" + "1\r1\r10\r8\rdemo\r" + "q";
+  const std::string keys = std::string(3000, 'y') + "\x01" + "2*sin(x)+z^^2\r" + "\x06\x7f\x7f" +
+                           "2\r" + "1,5\r-1\r" + "abc\x01-1\r" + "1\r1\r10\r8\rdemo\r" + "q";
   pane.Type(keys);
   EXPECT_EQ(pane.WaitForExitCode(), 0) << pane.Screen();
   ExpectTerminalRestored(pane);

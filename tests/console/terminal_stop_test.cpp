@@ -52,7 +52,13 @@ TEST(TerminalStop, TerminalsThatCannotPlaceTheCursorAreRefused) {
 constexpr std::string_view kLongSweep[] = {
     "sin(sin(sin(sin(sin(sin(sin(sin(sin(sin(sin(sin(x))))))))))))*"
     "cos(cos(cos(cos(cos(cos(cos(cos(cos(cos(cos(cos(z))))))))))))",
-    "-1", "-1", "1", "1", "2000", "2000", "big"};
+    "-1",
+    "-1",
+    "1",
+    "1",
+    "2000",
+    "2000",
+    "big"};
 constexpr std::string_view kShortRun[] = {"x*z", "-1", "-1", "1", "1", "4", "4", "demo"};
 
 enum class Phase { kForm, kSweep, kFinalWait };
@@ -77,9 +83,12 @@ TEST_P(SignalInPhase, EndsAtOnceAndLeavesTheEarlierPair) {
   std::ofstream(pane.dir() / "big.inc", std::ios::binary) << "earlier mesh\r\n";
   if (c.phase == Phase::kSweep) {
     for (const std::string_view field : kLongSweep) pane.Line(field);
-    ASSERT_TRUE(pane.WaitFor([&] { return ProgressFigure(pane) >= 1 ||
-                                          pane.Screen().find("are free here") != std::string::npos; },
-                             seconds(20)))
+    ASSERT_TRUE(pane.WaitFor(
+        [&] {
+          return ProgressFigure(pane) >= 1 ||
+                 pane.Screen().find("are free here") != std::string::npos;
+        },
+        seconds(20)))
         << pane.Screen();
     if (ProgressFigure(pane) < 1) GTEST_SKIP() << "not enough free space for the long sweep";
   } else if (c.phase == Phase::kFinalWait) {
@@ -89,7 +98,8 @@ TEST_P(SignalInPhase, EndsAtOnceAndLeavesTheEarlierPair) {
   const auto sent = std::chrono::steady_clock::now();
   kill(pid, c.signal_number);
   ASSERT_TRUE(WaitUntil([&] { return ProcessEnded(pid); }, seconds(15)));
-  const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - sent);
+  const auto took =
+      std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - sent);
   // Within 100 ms on an idle machine; the bound leaves room for one loaded
   // with other tests (the fault this guards against took minutes).
   EXPECT_LT(took.count(), 10000) << took.count() << " ms";
@@ -151,12 +161,16 @@ TEST(TerminalStop, AddressSpaceLimitsEndWithTheFilesOrError203) {
     });
     ASSERT_TRUE(form) << pane.Screen();
     if (FormWaitsForTheFormula(pane)) {
-      for (const std::string_view field : {"sin(x)*z", "-1", "-1", "1", "1", "200", "200", "demo"}) {
+      for (const std::string_view field :
+           {"sin(x)*z", "-1", "-1", "1", "1", "200", "200", "demo"}) {
         pane.Line(field);
       }
-      pane.WaitFor([&] { return pane.Screen().find("Ready!") != std::string::npos ||
-                                pane.Screen().find("EXIT=") != std::string::npos; },
-                   seconds(20));
+      pane.WaitFor(
+          [&] {
+            return pane.Screen().find("Ready!") != std::string::npos ||
+                   pane.Screen().find("EXIT=") != std::string::npos;
+          },
+          seconds(20));
       if (pane.Screen().find("Ready!") != std::string::npos) pane.Type("q");
     }
     const int status = pane.WaitForExitCode();

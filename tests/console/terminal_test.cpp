@@ -32,9 +32,10 @@ std::string FileText(const std::filesystem::path& path) {
 // Starts the tool and waits until the form waits for the formula.
 void StartTool(const TmuxPane& pane) {
   pane.Line(kCommandLine);
-  ASSERT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(11, 10) &&
-                                        pane.Screen().find("DONE    %") != std::string::npos; }))
-      << pane.Screen();
+  ASSERT_TRUE(pane.WaitFor([&] {
+    return pane.Cursor() == std::make_pair(11, 10) &&
+           pane.Screen().find("DONE    %") != std::string::npos;
+  })) << pane.Screen();
 }
 
 void TypeLines(const TmuxPane& pane, std::initializer_list<std::string_view> lines) {
@@ -132,8 +133,10 @@ TEST(Terminal, AWholeRunEndsWithReadyTheFarewellAndTheKeyLeftForTheShell) {
 // pane's own folder, and compares the files.
 void ExpectTheFilesOfTheBatchTool(const TmuxPane& pane, const std::vector<std::string>& fields) {
   std::filesystem::create_directory(pane.dir() / "batch");
-  std::string batch = "cd " + Quoted((pane.dir() / "batch").string()) + " && " + kBatch + " --quiet";
-  const char* options[] = {"--formula", "--x1", "--z1", "--x2", "--z2", "--xsteps", "--zsteps", "--name"};
+  std::string batch =
+      "cd " + Quoted((pane.dir() / "batch").string()) + " && " + kBatch + " --quiet";
+  const char* options[] = {"--formula", "--x1",     "--z1",     "--x2",
+                           "--z2",      "--xsteps", "--zsteps", "--name"};
   for (std::size_t i = 0; i < fields.size(); ++i) {
     batch += std::string(" ") + options[i] + " " + Quoted(fields[i]);
   }
@@ -150,7 +153,8 @@ void ExpectTheFilesOfTheBatchTool(const TmuxPane& pane, const std::vector<std::s
 
 TEST(Terminal, TheFilesAreThoseOfTheBatchTool) {
   TmuxPane pane;
-  ExpectTheFilesOfTheBatchTool(pane, std::vector<std::string>(std::begin(kFields), std::end(kFields)));
+  ExpectTheFilesOfTheBatchTool(pane,
+                               std::vector<std::string>(std::begin(kFields), std::end(kFields)));
 }
 
 // Under a locale with a decimal comma the form reads, writes and reports
@@ -247,7 +251,9 @@ struct EdgeCase {
 void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.name; }
 
 const EdgeCase kEdgeCases[] = {
-    {"EnterAloneWaitsAtTheSamePlace", {}, [](const TmuxPane& pane) {
+    {"EnterAloneWaitsAtTheSamePlace",
+     {},
+     [](const TmuxPane& pane) {
        StartTool(pane);
        pane.Press("Enter");
        pane.Press("Enter");
@@ -256,25 +262,31 @@ const EdgeCase kEdgeCases[] = {
        EXPECT_EQ(pane.Cursor(), std::make_pair(12, 10));
        EXPECT_EQ(pane.Text(1, 11, 3), "\u2551  ");
      }},
-    {"AnUnreadableNumberBlanksOnlyTheStripe", {}, [](const TmuxPane& pane) {
+    {"AnUnreadableNumberBlanksOnlyTheStripe",
+     {},
+     [](const TmuxPane& pane) {
        StartTool(pane);
        TypeLines(pane, {"x", "1.5x" + std::string(40, '7')});
-       EXPECT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(11, 12) &&
-                                             pane.Text(11, 12, 1) == " "; }))
-           << pane.Screen();
+       EXPECT_TRUE(pane.WaitFor([&] {
+         return pane.Cursor() == std::make_pair(11, 12) && pane.Text(11, 12, 1) == " ";
+       })) << pane.Screen();
        ExpectShown(pane, 11, 12, {std::string(29, ' '), 15, 3});
        EXPECT_EQ(pane.Text(40, 12, 15), std::string(15, '7'));
      }},
-    {"ATrailingBlankMakesANumberUnreadable", {}, [](const TmuxPane& pane) {
+    {"ATrailingBlankMakesANumberUnreadable",
+     {},
+     [](const TmuxPane& pane) {
        StartTool(pane);
        TypeLines(pane, {"x", "1.5 "});
-       EXPECT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(11, 12) &&
-                                             pane.Text(11, 12, 3) == "   "; }))
-           << pane.Screen();
+       EXPECT_TRUE(pane.WaitFor([&] {
+         return pane.Cursor() == std::make_pair(11, 12) && pane.Text(11, 12, 3) == "   ";
+       })) << pane.Screen();
        pane.Line("1.5");
        EXPECT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(50, 12); }));
      }},
-    {"DollarTenGivesSixteenCellsAndTheNameIsCut", {}, [](const TmuxPane& pane) {
+    {"DollarTenGivesSixteenCellsAndTheNameIsCut",
+     {},
+     [](const TmuxPane& pane) {
        StartTool(pane);
        TypeLines(pane, {"x*z", "0", "0", "1", "1", "$10", "1", "scene.pov"});
        ASSERT_TRUE(pane.WaitForText("Ready!")) << pane.Screen();
@@ -289,14 +301,18 @@ const EdgeCase kEdgeCases[] = {
        EXPECT_EQ(triangles, 4u * 16u);
        EXPECT_TRUE(std::filesystem::exists(pane.dir() / "scene.pov"));
      }},
-    {"The127thKeyIsIgnored", {}, [](const TmuxPane& pane) {
+    {"The127thKeyIsIgnored",
+     {},
+     [](const TmuxPane& pane) {
        StartTool(pane);
        pane.Type(std::string(125, 'a') + "bcde");
        EXPECT_TRUE(pane.WaitFor([&] { return pane.Text(56, 11, 1) == "b"; })) << pane.Screen();
        EXPECT_EQ(pane.Text(57, 11, 3), "   ");
        EXPECT_EQ(pane.Cursor(), std::make_pair(57, 11));
      }},
-    {"CtrlCEndsWith255AndRestoresTheTerminal", {}, [](const TmuxPane& pane) {
+    {"CtrlCEndsWith255AndRestoresTheTerminal",
+     {},
+     [](const TmuxPane& pane) {
        StartTool(pane);
        pane.Type("2*x");
        ASSERT_TRUE(pane.WaitFor([&] { return pane.Text(11, 10, 3) == "2*x"; }));
@@ -306,7 +322,9 @@ const EdgeCase kEdgeCases[] = {
        EXPECT_EQ(pane.Text(1, 11, 6), "EXIT=2");
        ExpectTerminalRestored(pane);
      }},
-    {"TerminationRestoresTheTerminal", {}, [](const TmuxPane& pane) {
+    {"TerminationRestoresTheTerminal",
+     {},
+     [](const TmuxPane& pane) {
        StartTool(pane);
        const int pid = pane.ChildPid();
        ASSERT_GT(pid, 0);
@@ -314,7 +332,9 @@ const EdgeCase kEdgeCases[] = {
        EXPECT_EQ(pane.WaitForExitCode(), 128 + SIGTERM);
        ExpectTerminalRestored(pane);
      }},
-    {"ARunTimeErrorIsReportedAfterTheConsoleIsClosed", {}, [](const TmuxPane& pane) {
+    {"ARunTimeErrorIsReportedAfterTheConsoleIsClosed",
+     {},
+     [](const TmuxPane& pane) {
        std::filesystem::create_directory(pane.dir() / "demo.pov");  // cannot be created as a file
        StartTool(pane);
        TypeLines(pane, {"x", "0", "0", "1", "1", "2", "2", "demo"});
@@ -327,14 +347,18 @@ const EdgeCase kEdgeCases[] = {
        EXPECT_NE(screen.find(" at ", report), std::string::npos);
        ExpectTerminalRestored(pane);
      }},
-    {"AFormulaWithoutValueEndsTheRunWithItsMessage", {}, [](const TmuxPane& pane) {
+    {"AFormulaWithoutValueEndsTheRunWithItsMessage",
+     {},
+     [](const TmuxPane& pane) {
        StartTool(pane);
        TypeLines(pane, {"1/x", "-1", "-1", "1", "1", "2", "2", "demo"});
        EXPECT_EQ(pane.WaitForExitCode(), 200);
        EXPECT_TRUE(pane.WaitForText("division by zero")) << pane.Screen();
        ExpectTerminalRestored(pane);
      }},
-    {"ARefusedFormulaShowsItsMessage", {}, [](const TmuxPane& pane) {
+    {"ARefusedFormulaShowsItsMessage",
+     {},
+     [](const TmuxPane& pane) {
        StartTool(pane);
        pane.Line("2+*x");
        EXPECT_TRUE(pane.WaitForText("column 3: ")) << pane.Screen();
@@ -342,7 +366,9 @@ const EdgeCase kEdgeCases[] = {
        EXPECT_EQ(pane.Cursor(), std::make_pair(11, 10));
        ExpectShown(pane, 11, 10, {std::string(68, ' '), 15, 3});
      }},
-    {"ASmallTerminalIsRefusedBeforeAnythingIsDrawn", {60, 20, "C.UTF-8", "tmux-256color"}, [](const TmuxPane& pane) {
+    {"ASmallTerminalIsRefusedBeforeAnythingIsDrawn",
+     {60, 20, "C.UTF-8", "tmux-256color"},
+     [](const TmuxPane& pane) {
        pane.Line(kCommandLine);
        const int code = pane.WaitForExitCode();
        EXPECT_NE(code, 0);
@@ -360,7 +386,9 @@ const EdgeCase kEdgeCases[] = {
        EXPECT_NE(joined.find(message), std::string::npos) << message << "\n" << screen;
        EXPECT_EQ(screen.find("HILLCAST 2.1"), std::string::npos) << screen;
      }},
-    {"FramesAreAsciiWithoutUtf8", {80, 25, "C", "tmux-256color"}, [](const TmuxPane& pane) {
+    {"FramesAreAsciiWithoutUtf8",
+     {80, 25, "C", "tmux-256color"},
+     [](const TmuxPane& pane) {
        StartTool(pane);
        EXPECT_EQ(pane.Text(1, 1, 3), "+--");
        EXPECT_EQ(pane.Text(1, 2, 1), "|");
@@ -377,7 +405,9 @@ TEST_P(TerminalEdgeCase, Holds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tool, TerminalEdgeCase, ::testing::ValuesIn(kEdgeCases),
-                         [](const ::testing::TestParamInfo<EdgeCase>& param) { return param.param.name; });
+                         [](const ::testing::TestParamInfo<EdgeCase>& param) {
+                           return param.param.name;
+                         });
 
 }  // namespace
 }  // namespace hillcast::testing

@@ -83,8 +83,8 @@ TEST(TextScreen, ForegroundOf16AndMoreBlinksInItsLowFourBits) {
     int colour;
     bool blink;
   };
-  const Case cases[] = {{7, 7, false}, {15, 15, false}, {135, 7, true}, {16, 0, true},
-                        {31, 15, true}};
+  const Case cases[] = {
+      {7, 7, false}, {15, 15, false}, {135, 7, true}, {16, 0, true}, {31, 15, true}};
   for (const Case& c : cases) {
     TextScreen screen;
     screen.SetForeground(c.set);
@@ -106,12 +106,13 @@ TEST(TextScreen, IntegersAreRightAlignedInTheirField) {
     int width;
     const char* text;
   };
-  const Case cases[] = {{0, 3, "  0"}, {42, 3, " 42"}, {100, 3, "100"}, {1234, 3, "1234"},
-                        {-5, 3, " -5"}};
+  const Case cases[] = {
+      {0, 3, "  0"}, {42, 3, " 42"}, {100, 3, "100"}, {1234, 3, "1234"}, {-5, 3, " -5"}};
   for (const Case& c : cases) {
     TextScreen screen;
     screen.WriteInteger(c.value, c.width);
-    EXPECT_EQ(screen.TextAt(1, 1, 5), std::string(c.text) + std::string(5 - std::strlen(c.text), ' '));
+    EXPECT_EQ(screen.TextAt(1, 1, 5),
+              std::string(c.text) + std::string(5 - std::strlen(c.text), ' '));
   }
 }
 

@@ -20,7 +20,8 @@ std::string RunCommand(const std::string& command) {
   if (pipe == nullptr) throw std::runtime_error("cannot run: " + command);
   std::array<char, 4096> buffer{};
   std::size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), got);
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+    output.append(buffer.data(), got);
   pclose(pipe);
   return output;
 }
@@ -35,7 +36,8 @@ std::filesystem::path MakeTempDir() {
 void ApplySgr(std::string_view params, PaneCell& cell) {
   std::vector<int> codes;
   std::stringstream stream{std::string(params)};
-  for (std::string code; std::getline(stream, code, ';');) codes.push_back(code.empty() ? 0 : std::stoi(code));
+  for (std::string code; std::getline(stream, code, ';');)
+    codes.push_back(code.empty() ? 0 : std::stoi(code));
   if (codes.empty()) codes.push_back(0);
   for (std::size_t i = 0; i < codes.size(); ++i) {
     const int code = codes[i];
@@ -71,7 +73,8 @@ std::vector<PaneCell> ParseRow(const std::string& line, int columns, PaneCell& p
     if (line[i] == '\033' && i + 1 < line.size() && line[i + 1] == '[') {
       std::size_t end = i + 2;
       while (end < line.size() && !(line[end] >= 0x40 && line[end] <= 0x7e)) ++end;
-      if (end < line.size() && line[end] == 'm') ApplySgr(std::string_view(line).substr(i + 2, end - i - 2), pen);
+      if (end < line.size() && line[end] == 'm')
+        ApplySgr(std::string_view(line).substr(i + 2, end - i - 2), pen);
       i = end + 1;
       continue;
     }
@@ -118,10 +121,11 @@ TmuxPane::TmuxPane(const PaneOptions& options)
       socket_("hillcast-test-" + std::to_string(getpid()) + "-" + dir_.filename().string()),
       columns_(options.columns) {
   // HISTFILE empty: the shell writes no history into the directory as it ends.
-  const std::string shell = "env -i HOME=" + dir_.string() + " HISTFILE= PATH=/usr/bin:/bin TERM=" + options.term +
+  const std::string shell = "env -i HOME=" + dir_.string() +
+                            " HISTFILE= PATH=/usr/bin:/bin TERM=" + options.term +
                             " LANG=" + options.lang + " PS1='$ ' bash --norc --noprofile";
-  Tmux("new-session -d -x " + std::to_string(options.columns) + " -y " + std::to_string(options.rows) +
-       " -c " + Quoted(dir_.string()) + " " + Quoted(shell));
+  Tmux("new-session -d -x " + std::to_string(options.columns) + " -y " +
+       std::to_string(options.rows) + " -c " + Quoted(dir_.string()) + " " + Quoted(shell));
   if (!WaitForText("$ ")) throw std::runtime_error("the shell in tmux did not start");
 }
 
@@ -163,7 +167,8 @@ std::string TmuxPane::Text(int column, int row, int length) const {
   const std::vector<std::vector<PaneCell>> rows = Cells();
   if (row < 1 || row > static_cast<int>(rows.size())) return {};
   std::string text;
-  for (int c = column; c < column + length && c <= columns_; ++c) text += rows[row - 1][c - 1].glyph;
+  for (int c = column; c < column + length && c <= columns_; ++c)
+    text += rows[row - 1][c - 1].glyph;
   return text;
 }
 
@@ -201,7 +206,8 @@ namespace {
 
 // The number after the first "EXIT=" that a digit follows, or -1.
 int ExitCodeOn(const std::string& screen) {
-  for (std::size_t at = screen.find("EXIT="); at != std::string::npos; at = screen.find("EXIT=", at + 1)) {
+  for (std::size_t at = screen.find("EXIT="); at != std::string::npos;
+       at = screen.find("EXIT=", at + 1)) {
     if (at + 5 < screen.size() && std::isdigit(static_cast<unsigned char>(screen[at + 5]))) {
       return std::atoi(screen.c_str() + at + 5);
     }

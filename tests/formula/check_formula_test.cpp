@@ -169,9 +169,11 @@ TEST(CheckFormulaTest, RefusesTextBeyondTheLimits) {
       {"1.2.3", 4, "a number has more than one decimal point"},
       {"x*..", 4, "a number has more than one decimal point"},
       {SumOfNumbers(24), 47, "too many numbers: a formula may hold at most 23"},
-      {std::string("x+1").append(39, '0'), 3, "this number is too large (the limit is about 1.7e38)"},
+      {std::string("x+1").append(39, '0'), 3,
+       "this number is too large (the limit is about 1.7e38)"},
       {std::string(126, '9'), 1, "this number is too large (the limit is about 1.7e38)"},
-      {std::string("x") + Repeat("+x", 127) + ' ', 256, "the formula is longer than 255 characters"},
+      {std::string("x") + Repeat("+x", 127) + ' ', 256,
+       "the formula is longer than 255 characters"},
   });
 }
 

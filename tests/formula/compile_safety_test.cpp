@@ -17,7 +17,8 @@ void ExpectSound(const std::string& formula) {
   ASSERT_LE(trace.TreeDepth, 256) << formula;
   // Every operand is x, y, z, a constant or an earlier result.
   std::vector<bool> ready(kMaxRegisters, false);
-  for (std::size_t r = 0; r < kFirstConstantRegister + f.constants().size(); ++r) ready.at(r) = true;
+  for (std::size_t r = 0; r < kFirstConstantRegister + f.constants().size(); ++r)
+    ready.at(r) = true;
   std::size_t next = kFirstConstantRegister + f.constants().size();
   for (const Instruction& in : trace.Program) {
     const bool right_is_register = in.op != OpCode::kPowerByProducts;
@@ -69,15 +70,27 @@ TEST(CompileSafety, RandomBytesOfTheAlphabet) {
 
 TEST(CompileSafety, ExtremeShapes) {
   const std::vector<std::string> cases = {
-      std::string(255, '-'),           // the longest chain of cuts
-      std::string(255, '('),           // nothing but openings
+      std::string(255, '-'),  // the longest chain of cuts
+      std::string(255, '('),  // nothing but openings
       std::string(255, ')'),
       std::string(128, '(') + std::string(127, ')'),
       "-" + std::string(127, '(') + "x" + std::string(127, ')'),
-      [] { std::string s; while (s.size() < 250) s += "sin("; return s; }(),
-      [] { std::string s; while (s.size() < 250) s += "[-"; return s; }(),  // the most nodes
-      [] { std::string s = "1"; for (int i = 2; s.size() < 250; ++i) s += "+" + std::to_string(i % 10); return s; }(),
-      std::string(255, '9'),           // one literal far beyond Real6
+      [] {
+        std::string s;
+        while (s.size() < 250) s += "sin(";
+        return s;
+      }(),
+      [] {
+        std::string s;
+        while (s.size() < 250) s += "[-";
+        return s;
+      }(),  // the most nodes
+      [] {
+        std::string s = "1";
+        for (int i = 2; s.size() < 250; ++i) s += "+" + std::to_string(i % 10);
+        return s;
+      }(),
+      std::string(255, '9'),  // one literal far beyond Real6
       std::string(255, '.'),
   };
   for (const std::string& c : cases) ExpectSound(c);

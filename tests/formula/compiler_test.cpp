@@ -57,7 +57,7 @@ TEST(LiteralPass, WorkedExamples) {
       {"x+z", {}, "x+z"},
       {"1e5", {1, 5}, "aeb"},
       {"0.1", {Real6::Store(0.1L).value()}, "a  "},
-      {"1" + std::string(40, '0'), {0}, "a" + std::string(40, ' ')},  // no Real6 form
+      {"1" + std::string(40, '0'), {0}, "a" + std::string(40, ' ')},        // no Real6 form
       {"." + std::string(40, '0') + "1", {0}, "a" + std::string(41, ' ')},  // below 2^-128
   };
   for (const LiteralCase& c : cases) {
@@ -103,9 +103,9 @@ TEST(FunctionPass, WorkedExamples) {
       // Outside the syntax: the open code lands on the blank, no close code.
       {"sin (x)", b3 + "[(x)", "[(x)"},
       {"SIN(x)", "SIN(x)", "SIN(x)"},
-      {"x+sin", "x+" + b3, "x+"},              // a name at the end: blanks only
-      {"sin(x", b3 + "[x", "[x"},              // unclosed: no close code
-      {"sin)x(", b3 + "[x]", "[x]"},           // the count goes below 0 and back
+      {"x+sin", "x+" + b3, "x+"},     // a name at the end: blanks only
+      {"sin(x", b3 + "[x", "[x"},     // unclosed: no close code
+      {"sin)x(", b3 + "[x]", "[x]"},  // the count goes below 0 and back
   };
   for (const Case& c : cases) {
     const FormulaText literals = ReplaceLiterals(MakeFormulaText(c.formula));
@@ -119,10 +119,10 @@ TEST(FunctionPass, FindMatching) {
   const FormulaText t = MakeFormulaText("(a(b)c)[d]");
   EXPECT_EQ(FindMatching(t, '(', ')', 1), 7);
   EXPECT_EQ(FindMatching(t, '(', ')', 3), 5);
-  EXPECT_EQ(FindMatching(t, '(', ')', 2), 2);   // neither byte: the start
-  EXPECT_EQ(FindMatching(t, '[', ']', 8), 10);  // other brackets passed over
+  EXPECT_EQ(FindMatching(t, '(', ')', 2), 2);                        // neither byte: the start
+  EXPECT_EQ(FindMatching(t, '[', ']', 8), 10);                       // other brackets passed over
   EXPECT_EQ(FindMatching(MakeFormulaText("((x)"), '(', ')', 1), 5);  // off the end
-  EXPECT_EQ(FindMatching(t, '(', ')', 11), 11);  // start past the end
+  EXPECT_EQ(FindMatching(t, '(', ')', 11), 11);                      // start past the end
 }
 
 TEST(FunctionPass, MatchNameAtAndBlankOut) {
@@ -161,12 +161,19 @@ TEST(NodeSplitter, WorkedExamples) {
     std::vector<Entry> entries;
   };
   const std::vector<Case> cases = {
-      {"2*sin(x)+z^2", 8,
-       {{1, 1, "+"}, {2, 1, "*"}, {2, 2, "^"}, {3, 1, "a"}, {3, 2, "["}, {3, 3, "z"},
-        {3, 4, "b"}, {4, 3, "x"}}},
-      {"-(x+1)*2", 7,
-       {{1, 1, "-"}, {2, 1, "0"}, {2, 2, "*"}, {3, 3, "+"}, {3, 4, "b"}, {4, 5, "x"},
-        {4, 6, "a"}}},
+      {"2*sin(x)+z^2",
+       8,
+       {{1, 1, "+"},
+        {2, 1, "*"},
+        {2, 2, "^"},
+        {3, 1, "a"},
+        {3, 2, "["},
+        {3, 3, "z"},
+        {3, 4, "b"},
+        {4, 3, "x"}}},
+      {"-(x+1)*2",
+       7,
+       {{1, 1, "-"}, {2, 1, "0"}, {2, 2, "*"}, {3, 3, "+"}, {3, 4, "b"}, {4, 5, "x"}, {4, 6, "a"}}},
       {"x", 1, {{1, 1, "x"}}},
       {"-x", 3, {{1, 1, "-"}, {2, 1, "0"}, {2, 2, "x"}}},
       {"sin(-x)", 4, {{1, 1, "["}, {2, 1, "-"}, {3, 1, "0"}, {3, 2, "x"}}},
@@ -196,13 +203,13 @@ TEST(NodeSplitter, SplitSteps) {
   const std::vector<Case> cases = {
       {"a*[x]+z^b", "a*[x]", "z^b", "+"},
       {"[x]", "x", "@", "["},
-      {"[x]^a", "[x]", "a", "^"},   // operators at depth 0 before a function
+      {"[x]^a", "[x]", "a", "^"},  // operators at depth 0 before a function
       {"-(x+a)*b", "0", "(x+a)*b", "-"},
       {"(x+a)", "x", "a", "+"},
       {"((x+a))", "x", "a", "+"},
-      {"x+", "x", "", "+"},         // the right text is taken even when empty
-      {"a[x]", "x", "@", "["},      // the text in front of the function is dropped
-      {"[x", "x", "@", "["},        // unclosed: the argument runs to the end
+      {"x+", "x", "", "+"},     // the right text is taken even when empty
+      {"a[x]", "x", "@", "["},  // the text in front of the function is dropped
+      {"[x", "x", "@", "["},    // unclosed: the argument runs to the end
   };
   for (const Case& c : cases) {
     const SplitResult r = SplitNode(MakeFormulaText(c.text));
@@ -218,8 +225,8 @@ TEST(NodeSplitter, TextWithNothingToCutBecomesLeafOfFirstCharacter) {
     std::string text;
     char code;
   };
-  for (const Case& c : std::vector<Case>{{"(x)", 'x'}, {"((x))", 'x'}, {"ax", 'a'},
-                                         {")x+y", ')'}, {"()", '@'}}) {
+  for (const Case& c :
+       std::vector<Case>{{"(x)", 'x'}, {"((x))", 'x'}, {"ax", 'a'}, {")x+y", ')'}, {"()", '@'}}) {
     const SplitResult r = SplitNode(MakeFormulaText(c.text));
     EXPECT_TRUE(r.leaf) << c.text;
     EXPECT_EQ(r.code, static_cast<std::uint8_t>(c.code)) << c.text;
@@ -258,18 +265,50 @@ TEST(TreeArray, WorkedExamples) {
       {"P*x", {}, 2, {{0, '*'}, {1, 'P'}, {2, 'x'}}},
       {"0*x", {0}, 2, {{0, '*'}, {1, 'a'}, {2, 'x'}}},
       {"x-y-z", {}, 3, {{0, '-'}, {1, 'x'}, {2, '-'}, {5, 'y'}, {6, 'z'}}},
-      {"sqrt(x*x+z*z)", {}, 4,
+      {"sqrt(x*x+z*z)",
+       {},
+       4,
        {{0, 0xC9}, {1, '+'}, {3, '*'}, {4, '*'}, {7, 'x'}, {8, 'x'}, {9, 'z'}, {10, 'z'}}},
-      {"2*sin(x)+z^2", {2, 2}, 4,
+      {"2*sin(x)+z^2",
+       {2, 2},
+       4,
        {{0, '+'}, {1, '*'}, {2, '^'}, {3, 'a'}, {4, '['}, {5, 'z'}, {6, 'b'}, {9, 'x'}}},
-      {"1.5*cos(x/2)+E^(-z)", {1.5L, 2}, 5,
-       {{0, '+'}, {1, '*'}, {2, '^'}, {3, 'a'}, {4, '{'}, {5, 'E'}, {6, '-'}, {9, '/'},
-        {13, '0'}, {14, 'z'}, {19, 'x'}, {20, 'b'}}},
+      {"1.5*cos(x/2)+E^(-z)",
+       {1.5L, 2},
+       5,
+       {{0, '+'},
+        {1, '*'},
+        {2, '^'},
+        {3, 'a'},
+        {4, '{'},
+        {5, 'E'},
+        {6, '-'},
+        {9, '/'},
+        {13, '0'},
+        {14, 'z'},
+        {19, 'x'},
+        {20, 'b'}}},
       {"1.2.3*x", {0}, 2, {{0, '*'}, {1, 'a'}, {2, 'x'}}},
-      {"x+x+x+x+x+x+x+x+x", {}, 9,
-       {{0, '+'}, {2, '+'}, {6, '+'}, {14, '+'}, {30, '+'}, {62, '+'}, {126, '+'}, {254, '+'},
-        {1, 'x'}, {5, 'x'}, {13, 'x'}, {29, 'x'}, {61, 'x'}, {125, 'x'}, {253, 'x'},
-        {509, 'x'}, {510, 'x'}}},
+      {"x+x+x+x+x+x+x+x+x",
+       {},
+       9,
+       {{0, '+'},
+        {2, '+'},
+        {6, '+'},
+        {14, '+'},
+        {30, '+'},
+        {62, '+'},
+        {126, '+'},
+        {254, '+'},
+        {1, 'x'},
+        {5, 'x'},
+        {13, 'x'},
+        {29, 'x'},
+        {61, 'x'},
+        {125, 'x'},
+        {253, 'x'},
+        {509, 'x'},
+        {510, 'x'}}},
   };
   for (const TreeCase& c : cases) {
     CompileTrace trace;

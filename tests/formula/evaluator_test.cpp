@@ -64,12 +64,12 @@ TEST(EvaluateFormula, Rules) {
       {"x", 0.75L, 0, 0, Value(0.75L)},
       {"y", 1, -2.5L, 3, Value(-2.5L)},
       {"P", 0, 0, 0, Value(R6(3.14159265358979L))},
-      {"", 1, 1, 1, Value(0)},      // no tree: 0
+      {"", 1, 1, 1, Value(0)},  // no tree: 0
       {"   ", 1, 1, 1, Value(0)},
       {"-x", 2, 0, 0, Value(-2)},
-      {"x-y-z", 10, 4, 1, Value(7)},  // x - (y - z)
-      {"x/y/z", 8, 4, 2, Value(4)},   // x / (y / z)
-      {"x-y+z", 10, 4, 1, Value(7)},  // (x - y) + z
+      {"x-y-z", 10, 4, 1, Value(7)},                 // x - (y - z)
+      {"x/y/z", 8, 4, 2, Value(4)},                  // x / (y / z)
+      {"x-y+z", 10, 4, 1, Value(7)},                 // (x - y) + z
       {"sqrt(1-x^2-z^2)", 0.5L, 0, 0.5L, Value(1)},  // sqrt(1 - (x^2 - z^2))
       // Parenthesised lone operands and operands side by side: the text that
       // cannot be cut is the leaf of its first character.
@@ -79,8 +79,8 @@ TEST(EvaluateFormula, Rules) {
       {"2sin(x)", 0.5L, 0, 0, Value(R6(sinl(0.5L)))},  // the "2" is dropped
       // Signs the node count does not foresee still give their nodes: the "-"
       // is cut first, leaving "x*" and "x^" with a missing right operand.
-      {"x*-y", 2, 3, 0, Value(-3)},   // (x * 0) - y
-      {"x^-2", 2, 0, 0, Value(-1)},   // x^0 - 2
+      {"x*-y", 2, 3, 0, Value(-3)},  // (x * 0) - y
+      {"x^-2", 2, 0, 0, Value(-1)},  // x^0 - 2
       // An operand missing beside an operator counts as 0.
       {"x+", 2, 0, 0, Value(2)},
       {"x/", 2, 0, 0, Failure(EvalFailure::kDivisionByZero)},
@@ -196,8 +196,8 @@ class FormulaMaker {
     return names[Pick(5)];
   }
   std::string Leaf() {
-    static const char* const leaves[] = {"x", "y", "z", "P", "E", "2", "0.5", "3", "0", "1.25",
-                                         "10", ".1"};
+    static const char* const leaves[] = {"x",   "y", "z", "P",    "E",  "2",
+                                         "0.5", "3", "0", "1.25", "10", ".1"};
     return leaves[Pick(12)];
   }
   std::mt19937_64 rng_;
@@ -232,9 +232,9 @@ TEST(EvaluateFormula, MatchesTreeArrayOnFormulasOfTheSyntax) {
 TEST(EvaluateFormula, MatchesTreeArrayOnAnyBytes) {
   // Byte soup leans on the out-of-syntax paths: leaf operator codes, missing
   // operands, stray brackets, unknown codes, more than 23 literals.
-  const std::string pieces[] = {"x", "y", "z", "P", "E", "0", "7", ".", "2.5", "+", "-", "*",
-                                "/", "^", "(", ")", "sin", "cos(", "tan", "sqrt(", "ln(", " ",
-                                "[", "}", ">", "@", "a", "w", "#", "\xC9", "\xBB", "\xAF"};
+  const std::string pieces[] = {"x", "y", "z", "P", "E", "0",   "7",    ".",    "2.5",   "+",   "-",
+                                "*", "/", "^", "(", ")", "sin", "cos(", "tan",  "sqrt(", "ln(", " ",
+                                "[", "}", ">", "@", "a", "w",   "#",    "\xC9", "\xBB",  "\xAF"};
   std::mt19937_64 rng(5);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> length(0, 40);

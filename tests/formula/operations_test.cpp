@@ -49,7 +49,7 @@ TEST(Operations, EdgeCases) {
       {"cos(-(10^19))", std::nullopt, EvalFailure::kAngleTooLarge},
       {"tan(10^19)", std::nullopt, EvalFailure::kAngleTooLarge},
       {"10^39", std::nullopt, EvalFailure::kResultTooLarge},
-      {"10^(-39)", std::nullopt, EvalFailure::kResultTooLarge},  // 10^39 is built first
+      {"10^(-39)", std::nullopt, EvalFailure::kResultTooLarge},            // 10^39 is built first
       {"0.5^(-200)", std::nullopt, EvalFailure::kNegativeExponentOfZero},  // 0.5^200 -> 0
       {"0.5^(-126)", std::ldexp(1.0L, 126)},
       {"0.5^(-127)", std::nullopt, EvalFailure::kResultTooLarge},  // 1 / 2^-127
@@ -57,8 +57,7 @@ TEST(Operations, EdgeCases) {
       {"sqrt(2)", R6(sqrtl(2))},
       {"ln(E)", R6(logl(R6(2.718281828L)))},
       {"tan(1)", R6(sinl(1) / cosl(1))},  // only the quotient is rounded
-      {"100000000000000000000*100000000000000000000", std::nullopt,
-       EvalFailure::kResultTooLarge},
+      {"100000000000000000000*100000000000000000000", std::nullopt, EvalFailure::kResultTooLarge},
       {"1/3", R6(1.0L / 3)},
   };
   for (const Case& c : cases) {
@@ -96,7 +95,8 @@ TEST(Operations, FunctionsIgnoreTheRightOperand) {
   for (const int code : {int{'['}, int{'{'}, int{'<'}, 0xC9, 0xAE}) {
     Extended a = 0, b = 0;
     ASSERT_EQ(ApplyOperation(static_cast<std::uint8_t>(code), 0.75L, 0, &a), EvalFailure::kNone);
-    ASSERT_EQ(ApplyOperation(static_cast<std::uint8_t>(code), 0.75L, -1e30L, &b), EvalFailure::kNone);
+    ASSERT_EQ(ApplyOperation(static_cast<std::uint8_t>(code), 0.75L, -1e30L, &b),
+              EvalFailure::kNone);
     EXPECT_EQ(a, b) << code;
   }
 }

@@ -59,7 +59,8 @@ bool SameBits(Extended a, Extended b) { return std::memcmp(&a, &b, 10) == 0; }
 
 // Empty when the compiled formula agrees with the reference at p (points
 // where the reference would spend too long on a power are passed over).
-std::string Disagreement(const Reference& reference, const CompiledFormula& compiled, const Point& p) {
+std::string Disagreement(const Reference& reference, const CompiledFormula& compiled,
+                         const Point& p) {
   const Outcome expected = reference.Evaluate(p, 4'000'000);
   if (expected.kind == Outcome::Kind::kTooCostly) return "";
   Extended value = 0;
@@ -69,7 +70,8 @@ std::string Disagreement(const Reference& reference, const CompiledFormula& comp
   const bool has_value = failure == EvalFailure::kNone;
   if (has_value != (expected.kind == Outcome::Kind::kValue)) {
     out << "at " << ShowPoint(p) << " the compiler gives "
-        << (has_value ? "a value" : std::string("no value: ") + std::string(DescribeFailure(failure)))
+        << (has_value ? "a value"
+                      : std::string("no value: ") + std::string(DescribeFailure(failure)))
         << ", the reference " << (has_value ? "no value" : "a value");
   } else if (has_value && !SameBits(value, expected.value)) {
     out << "at " << ShowPoint(p) << " the compiler gives " << value << ", the reference "
@@ -83,9 +85,10 @@ std::string CompareWithReference(std::string_view formula, const Reference& refe
   CompileTrace compiled_trace;
   const CompiledFormula compiled = CompileFormula(formula, &compiled_trace);
   std::ostringstream out;
-  if (compiled_trace.NodeCount != reference.nodes() || compiled_trace.TreeDepth != reference.depth()) {
-    out << "nodes/levels " << compiled_trace.NodeCount << "/" << compiled_trace.TreeDepth << ", reference "
-        << reference.nodes() << "/" << reference.depth() << "; ";
+  if (compiled_trace.NodeCount != reference.nodes() ||
+      compiled_trace.TreeDepth != reference.depth()) {
+    out << "nodes/levels " << compiled_trace.NodeCount << "/" << compiled_trace.TreeDepth
+        << ", reference " << reference.nodes() << "/" << reference.depth() << "; ";
   }
   for (const Point& p : Points()) {
     const std::string differs = Disagreement(reference, compiled, p);
@@ -140,12 +143,28 @@ struct Example {
 TEST(FormulaPropertyTest, ReferenceReadsTheBindingRules) {
   const Point p{1, 2, 3};
   const std::vector<Example> examples = {
-      {"x-y-z", p, 2},        {"x-y+z", p, 2},        {"x+y-z", p, 0},   {"x/y*z", {8, 2, 4}, 16},
-      {"x*y/z", {8, 2, 4}, 4}, {"x/y/z", {8, 2, 4}, 16}, {"-x-y", p, 1},    {"-x+y", p, 1},
-      {"-z^2", p, -9},         {"2^x/3", {3, 0, 0}, Stored(8.0L / 3)},       {"x^y^z", {2, 3, 2}, 512},
-      {"2^0.5", p, 2},         {"2^(-0.5)", p, 0.5},   {"(-2)^3", p, -8}, {"0^0", p, 1},
-      {"x^2.9", {2, 0, 0}, 4}, {"sqrt(1-x^2-z^2)", {0.5, 0, 0.5}, 1},     {"sin(-x)", {0, 0, 0}, 0},
-      {"-(-x)", p, 1},         {" - x * y ", p, -2},   {"((x+y))*z", p, 9}, {"sin(x)^2", {0, 0, 0}, 0},
+      {"x-y-z", p, 2},
+      {"x-y+z", p, 2},
+      {"x+y-z", p, 0},
+      {"x/y*z", {8, 2, 4}, 16},
+      {"x*y/z", {8, 2, 4}, 4},
+      {"x/y/z", {8, 2, 4}, 16},
+      {"-x-y", p, 1},
+      {"-x+y", p, 1},
+      {"-z^2", p, -9},
+      {"2^x/3", {3, 0, 0}, Stored(8.0L / 3)},
+      {"x^y^z", {2, 3, 2}, 512},
+      {"2^0.5", p, 2},
+      {"2^(-0.5)", p, 0.5},
+      {"(-2)^3", p, -8},
+      {"0^0", p, 1},
+      {"x^2.9", {2, 0, 0}, 4},
+      {"sqrt(1-x^2-z^2)", {0.5, 0, 0.5}, 1},
+      {"sin(-x)", {0, 0, 0}, 0},
+      {"-(-x)", p, 1},
+      {" - x * y ", p, -2},
+      {"((x+y))*z", p, 9},
+      {"sin(x)^2", {0, 0, 0}, 0},
   };
   for (const Example& e : examples) {
     const auto reference = Reference::Parse(e.formula);
@@ -156,8 +175,8 @@ TEST(FormulaPropertyTest, ReferenceReadsTheBindingRules) {
   }
   EXPECT_EQ(Reference::Parse("-x")->nodes(), 3);
   EXPECT_EQ(Reference::Parse("x+x+x+x+x+x+x+x+x")->depth(), 9);
-  for (const char* none : {"1/0", "0/0", "0^(-1)", "sqrt(0-1)", "ln(0)", "0.5^(-200)",
-                           "10^39", "10^(-39)", "sin(10000000000000000000)"}) {
+  for (const char* none : {"1/0", "0/0", "0^(-1)", "sqrt(0-1)", "ln(0)", "0.5^(-200)", "10^39",
+                           "10^(-39)", "sin(10000000000000000000)"}) {
     EXPECT_EQ(Reference::Parse(none)->Evaluate(p).kind, Outcome::Kind::kNoValue) << none;
   }
 }
@@ -165,7 +184,8 @@ TEST(FormulaPropertyTest, ReferenceReadsTheBindingRules) {
 // A formula inside the syntax must be accepted and agree with the reference.
 void CheckValidFormula(const std::string& formula, FaultLog* faults) {
   if (const auto problem = CheckFormula(formula)) {
-    faults->Add(formula, "refused: " + problem->message + " at column " + std::to_string(problem->column));
+    faults->Add(formula,
+                "refused: " + problem->message + " at column " + std::to_string(problem->column));
     return;
   }
   const auto reference = Reference::Parse(formula);

@@ -43,7 +43,8 @@ class Generator {
     out += Term(kMaxDepth - 1);
     while (true) {
       const char op = Operator(false);
-      const std::string next = Cat({out, std::string(1, op), op == '^' ? Exponent() : Term(kMaxDepth - 1)});
+      const std::string next =
+          Cat({out, std::string(1, op), op == '^' ? Exponent() : Term(kMaxDepth - 1)});
       if (next.size() > kMaxLength || CountNumbers(next) > kMaxNumbers) return out;
       out = next;
     }
@@ -109,7 +110,8 @@ class Generator {
   }
 
   std::string Exponent() {
-    static constexpr std::array<std::string_view, 10> kSmall{"0", "1", "2", "3", "4", "2.5", "0.5", ".5", "1.9", "7"};
+    static constexpr std::array<std::string_view, 10> kSmall{"0",   "1",   "2",  "3",   "4",
+                                                             "2.5", "0.5", ".5", "1.9", "7"};
     static constexpr std::array<std::string_view, 3> kVariables{"x", "y", "z"};
     const int pick = Below(10);
     if (pick < 6) return Pick(kSmall);
@@ -125,10 +127,23 @@ class Generator {
 
   std::string Number() {
     static constexpr std::array<std::string_view, 17> kForms{
-        "12.5", ".25", "3.", ".", "007", "0.1", "1000000", "0.000001", "0", "0.0",
-        "123456789012345", "3.14159265358979323846", "99999999999999999999",
-        "9223372000000000000", "9223372036854775807",  // an angle below 2^63, one that rounds to it
-        "1.5707963267949", "0.0000000000000000000000000000000000000000001"};  // below the smallest Real6
+        "12.5",
+        ".25",
+        "3.",
+        ".",
+        "007",
+        "0.1",
+        "1000000",
+        "0.000001",
+        "0",
+        "0.0",
+        "123456789012345",
+        "3.14159265358979323846",
+        "99999999999999999999",
+        "9223372000000000000",
+        "9223372036854775807",  // an angle below 2^63, one that rounds to it
+        "1.5707963267949",
+        "0.0000000000000000000000000000000000000000001"};  // below the smallest Real6
     if (Chance(0.6)) return std::to_string(Below(21));
     return Pick(kForms);
   }
@@ -150,18 +165,27 @@ std::string GenerateFormula(std::mt19937& rng) {
 std::string GenerateLongFormula(std::mt19937& rng) { return Generator(rng).LongChain(); }
 
 std::string Mutate(std::string text, std::mt19937& rng) {
-  auto below = [&rng](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  auto below = [&rng](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
   auto some_char = [&]() {
-    return below(5) == 0 ? static_cast<char>(below(256)) : kFormulaChars[below(kFormulaChars.size())];
+    return below(5) == 0 ? static_cast<char>(below(256))
+                         : kFormulaChars[below(kFormulaChars.size())];
   };
   const std::size_t edits = 1 + below(3);
   for (std::size_t e = 0; e < edits; ++e) {
     const std::size_t at = below(text.size() + 1);
     switch (below(5)) {
-      case 0: if (at < text.size()) text.erase(at, 1); break;
+      case 0:
+        if (at < text.size()) text.erase(at, 1);
+        break;
       case 1: text.insert(at, 1, some_char()); break;
-      case 2: if (at < text.size()) text[at] = some_char(); break;
-      case 3: if (at + 1 < text.size()) std::swap(text[at], text[at + 1]); break;
+      case 2:
+        if (at < text.size()) text[at] = some_char();
+        break;
+      case 3:
+        if (at + 1 < text.size()) std::swap(text[at], text[at + 1]);
+        break;
       default: text.insert(below(text.size() + 1), text.substr(at, below(6))); break;
     }
   }
@@ -169,7 +193,9 @@ std::string Mutate(std::string text, std::mt19937& rng) {
 }
 
 std::string RandomText(std::mt19937& rng) {
-  auto below = [&rng](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  auto below = [&rng](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
   const std::size_t length = below(10) == 0 ? below(300) : below(40);
   const bool any_byte = below(3) == 0;
   std::string text;

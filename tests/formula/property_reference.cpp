@@ -98,7 +98,8 @@ class ReferenceParser {
   int Number() {
     const std::size_t begin = pos_;
     int points = 0;
-    while (pos_ < text_.size() && ((text_[pos_] >= '0' && text_[pos_] <= '9') || text_[pos_] == '.')) {
+    while (pos_ < text_.size() &&
+           ((text_[pos_] >= '0' && text_[pos_] <= '9') || text_[pos_] == '.')) {
       points += text_[pos_] == '.';
       ++pos_;
     }
@@ -146,8 +147,8 @@ Outcome Stored(Extended exact) {
 // changing, the rest of the loop only flips the sign with a negative base.
 Outcome Power(Extended base, Extended exponent, std::int64_t* budget) {
   const Extended truncated = std::trunc(exponent);
-  const std::int64_t n = std::fabs(truncated) >= 2147483648.0L ? -2147483648LL
-                                                               : static_cast<std::int64_t>(truncated);
+  const std::int64_t n =
+      std::fabs(truncated) >= 2147483648.0L ? -2147483648LL : static_cast<std::int64_t>(truncated);
   const std::int64_t k = n < 0 ? -n : n;
   Extended acc = base;
   for (std::int64_t i = 1; i < k && acc != 0; ++i) {

@@ -57,10 +57,27 @@ void ExpectSameAsLoop(Extended base, Extended exponent) {
 }
 
 TEST(RaisePower, SmallExponentsOverManyBases) {
-  std::vector<Extended> bases = {0, 1, -1, 2, -2, 0.5L, -0.5L, 3, 10, 0.1L, -0.7L, 1.5L,
-                                 R6(1e-20L), R6(1e20L), R6(1.7e38L), std::ldexp(1.0L, -128),
-                                 1 + Ulps(1, 0), 1 - Ulps(1, -1), -1 - Ulps(3, 0),
-                                 2 - Ulps(1, 0), 0.5L + Ulps(1, -1)};
+  std::vector<Extended> bases = {0,
+                                 1,
+                                 -1,
+                                 2,
+                                 -2,
+                                 0.5L,
+                                 -0.5L,
+                                 3,
+                                 10,
+                                 0.1L,
+                                 -0.7L,
+                                 1.5L,
+                                 R6(1e-20L),
+                                 R6(1e20L),
+                                 R6(1.7e38L),
+                                 std::ldexp(1.0L, -128),
+                                 1 + Ulps(1, 0),
+                                 1 - Ulps(1, -1),
+                                 -1 - Ulps(3, 0),
+                                 2 - Ulps(1, 0),
+                                 0.5L + Ulps(1, -1)};
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> mantissa(-2.0, 2.0);
   std::uniform_int_distribution<int> scale(-40, 40);
@@ -162,16 +179,16 @@ TEST(RaisePower, SlowestFoundMatchTheLoopsRecordedResults) {
     Extended loop_result;
   };
   const Case cases[] = {
-      {0x8.0000055e6p-3L, 2147483647, EvalFailure::kNone, 0xf.312bf99dp+120L},    // 1+1/25000000
+      {0x8.0000055e6p-3L, 2147483647, EvalFailure::kNone, 0xf.312bf99dp+120L},  // 1+1/25000000
       {0x8.0000055e6p-3L, -2147483648.0L, EvalFailure::kNone, 0x8.6ce9e4773p-127L},
       {0xf.fffff5434p-4L, 2147483647, EvalFailure::kNone, 0x8.6ce80468dp-127L},
       {0x8.000000037p-3L, 2147483647, EvalFailure::kNone, 0x9.eaceaaaf2p-3L},
-      {0x8.0001p-3L, 46000000, EvalFailure::kNone, 0xb.f3905c758p+123L},          // 1+2^-19
-      {0x8.00008p-3L, 90000000, EvalFailure::kNone, 0xe.3244eac39p+120L},         // 1+2^-20
+      {0x8.0001p-3L, 46000000, EvalFailure::kNone, 0xb.f3905c758p+123L},   // 1+2^-19
+      {0x8.00008p-3L, 90000000, EvalFailure::kNone, 0xe.3244eac39p+120L},  // 1+2^-20
       {0x8.00008637cp-3L, 80000000, EvalFailure::kNone, 0xa.abb3d444dp+112L},
       {0xf.ffffe5281p-4L, 1500000000, EvalFailure::kNone, 0},
       {0xf.fffef3908p-4L, 120000000, EvalFailure::kNone, 0},
-      {0xf.ffff8p-4L, 185338417, EvalFailure::kNone, 0xb.504f7c0bbp-131L},      // 1-2^-21
+      {0xf.ffff8p-4L, 185338417, EvalFailure::kNone, 0xb.504f7c0bbp-131L},  // 1-2^-21
       {0x8.00005a828p-3L, 130026111, EvalFailure::kNone, 0xb.504ed8d33p+123L},
       {0xf.ffff67c81p-4L, 155850409, EvalFailure::kNone, 0xb.504f3c69cp-131L},
       {0xf.ffff28bbp-4L, 110202839, EvalFailure::kNone, 0xb.504f8a1p-131L},

@@ -46,7 +46,8 @@ TEST(RoundToReal6Fast, SameAsRoundToReal6) {
     ASSERT_TRUE(SameBits(a, b)) << std::hexfloat << x << " " << a << " " << b;
   }
   const Extended inf = std::numeric_limits<Extended>::infinity();
-  for (const Extended x : {0.0L, -0.0L, inf, -inf, std::numeric_limits<Extended>::quiet_NaN(), 0x1p-16400L}) {
+  for (const Extended x :
+       {0.0L, -0.0L, inf, -inf, std::numeric_limits<Extended>::quiet_NaN(), 0x1p-16400L}) {
     Extended a = -7, b = -7;
     EXPECT_EQ(RoundToReal6(x, &a), RoundToReal6Fast(x, &b)) << x;
     EXPECT_TRUE(SameBits(a, b)) << x;
@@ -78,7 +79,11 @@ Stored Expected(int op, double a, double b) {
   const Extended l = a, r = b;
   if (op == 3 && b == 0) return {EvalFailure::kDivisionByZero, 0};
   if (op == 4 && a < 0) return {EvalFailure::kSquareRootOfNegative, 0};
-  const Extended exact = op == 0 ? l + r : op == 1 ? l - r : op == 2 ? l * r : op == 3 ? l / r : sqrtl(l);
+  const Extended exact = op == 0   ? l + r
+                         : op == 1 ? l - r
+                         : op == 2 ? l * r
+                         : op == 3 ? l / r
+                                   : sqrtl(l);
   Extended stored = 0;
   if (!RoundToReal6(exact, &stored)) return {EvalFailure::kResultTooLarge, 0};
   return {EvalFailure::kNone, static_cast<double>(stored)};
@@ -151,8 +156,8 @@ TEST(DoubleArithmetic, ProductsByShortFactorsNeedNoTieTest) {
     double c = std::ldexp(m, static_cast<int>(rng() % 60) - 30 - bits);
     if (rng() & 1) c = -c;
     int centre = static_cast<int>(rng() % 280) - 140;
-    if (rng() % 8 == 0) centre = 126 - 39;    // products overflow
-    if (rng() % 8 == 0) centre = -128 - 39;   // products fall below 2^-128
+    if (rng() % 8 == 0) centre = 126 - 39;   // products overflow
+    if (rng() % 8 == 0) centre = -128 - 39;  // products fall below 2^-128
     const double x = RandomReal6(rng, centre);
     Stored actual{EvalFailure::kNone, -99};
     actual.failure = da::MultiplyExact(c, x, &actual.value);
@@ -185,8 +190,8 @@ TEST(DoubleArithmetic, FunctionsSameAsExtendedFunctionsStored) {
     switch (i % 5) {
       case 0: a *= 8; break;
       case 1: a *= 1e6; break;
-      case 2: a = std::ldexp(a, static_cast<int>(rng() % 64)); break;      // up to 2^64
-      case 3: a = std::ldexp(a, -static_cast<int>(rng() % 125)); break;    // tiny
+      case 2: a = std::ldexp(a, static_cast<int>(rng() % 64)); break;    // up to 2^64
+      case 3: a = std::ldexp(a, -static_cast<int>(rng() % 125)); break;  // tiny
       default: a = 1.5707963267948966 * static_cast<int>(rng() % 2000) + a * 1e-6; break;
     }
     Extended stored_a = 0;
@@ -205,9 +210,9 @@ TEST(DoubleArithmetic, FunctionsSameAsExtendedFunctionsStored) {
                                            : Stored{EvalFailure::kResultTooLarge, 0};
       }
       Stored actual{EvalFailure::kNone, -99};
-      actual.failure = f == 0 ? da::Sine(a, &actual.value)
-                     : f == 1 ? da::Cosine(a, &actual.value)
-                              : da::Logarithm(a, &actual.value);
+      actual.failure = f == 0   ? da::Sine(a, &actual.value)
+                       : f == 1 ? da::Cosine(a, &actual.value)
+                                : da::Logarithm(a, &actual.value);
       if (actual.failure != EvalFailure::kNone) actual.value = 0;
       ASSERT_EQ(actual, expected) << f << std::hexfloat << " " << a;
       if (f == 0 && da::NearTie(std::sin(a))) ++near_ties;

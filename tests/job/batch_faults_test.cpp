@@ -2,8 +2,8 @@
 // case tells what was done, the status, the message, and what the folder
 // holds afterwards (the earlier pair byte for byte, or a whole new pair, and
 // nothing else).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -310,7 +310,8 @@ TEST(BatchFaults, ClosedStandardFilesNeverBecomeOutputFiles) {
     EXPECT_EQ(ReadFile("big.inc"), inc);
   }
   PlantEarlierPair();
-  const CommandResult r = RunCommand("{ " + Batch() + Fields("1/x", 4, "-1", "3") + " <&- >&- 2>&-; }");
+  const CommandResult r =
+      RunCommand("{ " + Batch() + Fields("1/x", 4, "-1", "3") + " <&- >&- 2>&-; }");
   EXPECT_EQ(r.status, 200) << r.output;
   ExpectEarlierPairAlone();
 }
@@ -360,7 +361,8 @@ TEST(BatchFaults, SignalsEndEveryPhaseAtOnce) {
       kill(pid, signal_number);
       int raw = 0;
       waitpid(pid, &raw, 0);
-      const auto took = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - sent);
+      const auto took =
+          std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - sent);
       close(lock);
       ASSERT_TRUE(WIFSIGNALED(raw)) << "ended with status " << WEXITSTATUS(raw);
       EXPECT_EQ(WTERMSIG(raw), signal_number);

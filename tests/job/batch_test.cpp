@@ -37,8 +37,8 @@ std::string GoldenName(const ::testing::TestParamInfo<GoldenCase>& param) {
 TEST_P(GoldenFiles, MatchByteForByte) {
   const GoldenCase& c = GetParam();
   TempDir dir;
-  const CommandResult r = RunBatch(c.formula, c.x1, c.z1, c.x2, c.z2, c.xsteps, c.zsteps, c.name,
-                                   "--quiet");
+  const CommandResult r =
+      RunBatch(c.formula, c.x1, c.z1, c.x2, c.z2, c.xsteps, c.zsteps, c.name, "--quiet");
   ASSERT_EQ(r.status, 0) << r.output;
   for (const char* ext : {".pov", ".inc"}) {
     SCOPED_TRACE(std::string(c.name) + ext);
@@ -76,10 +76,12 @@ TEST(BatchTool, RefusesBadFieldsNamingTheOption) {
       {"--x1: ", "--formula x --x1 a --z1 0 --x2 1 --z2 1 --xsteps 2 --zsteps 2 --name a "
                  "--decimals 40"},
       // No field takes more than the form's line holds.
-      {"--x1: column 127: ", "--formula x --x1 " + std::string(126, '0') + "1 --z1 0 --x2 1 "
-                             "--z2 1 --xsteps 2 --zsteps 2 --name a"},
+      {"--x1: column 127: ", "--formula x --x1 " + std::string(126, '0') +
+                                 "1 --z1 0 --x2 1 "
+                                 "--z2 1 --xsteps 2 --zsteps 2 --name a"},
       {"--name: column 127: ", "--formula x --x1 0 --z1 0 --x2 1 --z2 1 --xsteps 2 --zsteps 2 "
-                               "--name " + std::string(127, 'a')},
+                               "--name " +
+                                   std::string(127, 'a')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -121,7 +123,7 @@ TEST(BatchTool, ALocaleWithADecimalCommaChangesNothing) {
   ASSERT_EQ(RunCommand(comma + "/usr/bin/printf '%.1f' 2.5").output, "2,5");
   TempDir dir;
   const std::string run = BuildDir() + "/hillcast-batch --formula 1 --x1 0 --z1 0 --x2 0.25 "
-                          "--z2 0.5 --xsteps 10 --zsteps 10 --name ";
+                                       "--z2 0.5 --xsteps 10 --zsteps 10 --name ";
   ASSERT_EQ(RunCommand(run + "c --quiet").status, 0);
   const CommandResult r = RunCommand(comma + run + "de");
   ASSERT_EQ(r.status, 0) << r.output;
@@ -131,7 +133,8 @@ TEST(BatchTool, ALocaleWithADecimalCommaChangesNothing) {
   std::string c = ReadFile("c.inc"), de = ReadFile("de.inc");
   de.replace(de.find("#declare de="), 12, "#declare c=");
   EXPECT_TRUE(c == de);
-  const CommandResult failure = RunCommand(comma + BuildDir() + "/hillcast-batch --formula "
+  const CommandResult failure = RunCommand(comma + BuildDir() +
+                                           "/hillcast-batch --formula "
                                            "'1/(x-0.5)' --x1 0 --z1 0 --x2 0.5 --z2 0.5 --xsteps 1 "
                                            "--zsteps 1 --name f");
   EXPECT_EQ(failure.output,
@@ -153,10 +156,14 @@ TEST(BatchTool, TakesFieldsAsTheFormDoes) {
 
 TEST(BatchTool, FilesDoNotDependOnTheThreadCount) {
   TempDir dir;
-  ASSERT_EQ(RunBatch("sin(3*x)*cos(2*z)", "-2", "-2", "2", "2", "97", "41", "one",
-                     "--quiet --threads 1").status, 0);
-  ASSERT_EQ(RunBatch("sin(3*x)*cos(2*z)", "-2", "-2", "2", "2", "97", "41", "many",
-                     "--quiet --threads 7").status, 0);
+  ASSERT_EQ(
+      RunBatch("sin(3*x)*cos(2*z)", "-2", "-2", "2", "2", "97", "41", "one", "--quiet --threads 1")
+          .status,
+      0);
+  ASSERT_EQ(
+      RunBatch("sin(3*x)*cos(2*z)", "-2", "-2", "2", "2", "97", "41", "many", "--quiet --threads 7")
+          .status,
+      0);
   std::string one = ReadFile("one.inc"), many = ReadFile("many.inc");
   // The files differ only in the declared name.
   one.replace(one.find("#declare one="), 13, "#declare X=");
@@ -181,7 +188,8 @@ TEST(BatchTool, FormulaWithoutValueStopsWithItsNumber) {
     const CommandResult r = RunBatch(c.formula, c.x1, "-1", c.x2, "1", "4", "4", "f", "--quiet");
     EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_NE(r.output.find(std::string("f(x,z) = ") + c.formula + " has no value at x = "),
-              std::string::npos) << r.output;
+              std::string::npos)
+        << r.output;
     EXPECT_NE(r.output.find(c.words), std::string::npos) << r.output;
     // Nothing that looks complete: the include file never gets its closing line.
     if (std::filesystem::exists("f.inc")) {
@@ -228,8 +236,8 @@ TEST(BatchTool, APointWithoutValueIsNamedAsTheFilesWriteIt) {
 // The form's line holds 126 characters; the command line must not take more.
 TEST(BatchTool, RefusesAFieldLongerThanALineOfTheForm) {
   const std::string fields[] = {"x", "0", "0", "1", "1", "2", "2", "a"};
-  const char* options[] = {"--formula", "--x1", "--z1", "--x2", "--z2", "--xsteps", "--zsteps",
-                           "--name"};
+  const char* options[] = {"--formula", "--x1",     "--z1",     "--x2",
+                           "--z2",      "--xsteps", "--zsteps", "--name"};
   const std::string longest[] = {"x" + std::string(125, ' '), std::string(125, ' ') + "0",
                                  std::string(125, ' ') + "0", std::string(125, ' ') + "1",
                                  std::string(125, ' ') + "1", std::string(125, ' ') + "2",
@@ -240,8 +248,8 @@ TEST(BatchTool, RefusesAFieldLongerThanALineOfTheForm) {
     std::string typed[8];
     std::copy(std::begin(fields), std::end(fields), typed);
     typed[i] = longest[i];
-    CommandResult r = RunBatch(typed[0], typed[1], typed[2], typed[3], typed[4], typed[5],
-                               typed[6], typed[7], "--quiet");
+    CommandResult r = RunBatch(typed[0], typed[1], typed[2], typed[3], typed[4], typed[5], typed[6],
+                               typed[7], "--quiet");
     EXPECT_EQ(r.status, 0) << r.output;
     for (const auto& file : std::filesystem::directory_iterator(".")) std::filesystem::remove(file);
     typed[i] += "0";
@@ -258,8 +266,10 @@ TEST(BatchTool, AnEchoedValueIsCutToFortyCharacters) {
   TempDir dir;
   const std::string typed = std::string(50, '7') + "x";
   const CommandResult r = RunBatch("x", typed, "0", "1", "1", "2", "2", "a");
-  EXPECT_EQ(r.output, "hillcast-batch: --x1: \"" + std::string(40, '7') + "...\" is not a number\n");
-  const CommandResult unknown = RunCommand(BuildDir() + "/hillcast-batch --" + std::string(45, 'q'));
+  EXPECT_EQ(r.output,
+            "hillcast-batch: --x1: \"" + std::string(40, '7') + "...\" is not a number\n");
+  const CommandResult unknown =
+      RunCommand(BuildDir() + "/hillcast-batch --" + std::string(45, 'q'));
   EXPECT_EQ(unknown.output,
             "hillcast-batch: unknown option --" + std::string(40, 'q') + "... (see --help)\n");
 }

@@ -13,8 +13,8 @@ inline std::string BuildDir() {
 }
 
 struct CommandResult {
-  int status = -1;      // exit status
-  std::string output;   // standard output and standard error together
+  int status = -1;     // exit status
+  std::string output;  // standard output and standard error together
 };
 
 // Runs a shell command line and collects what it prints.
@@ -41,10 +41,9 @@ inline std::string Quoted(const std::string& s) {
 
 // hillcast-batch with the eight fields and any further options.
 inline CommandResult RunBatch(const std::string& formula, const std::string& x1,
-                              const std::string& z1, const std::string& x2,
-                              const std::string& z2, const std::string& xsteps,
-                              const std::string& zsteps, const std::string& name,
-                              const std::string& more = "") {
+                              const std::string& z1, const std::string& x2, const std::string& z2,
+                              const std::string& xsteps, const std::string& zsteps,
+                              const std::string& name, const std::string& more = "") {
   return RunCommand(BuildDir() + "/hillcast-batch --formula " + Quoted(formula) + " --x1 " +
                     Quoted(x1) + " --z1 " + Quoted(z1) + " --x2 " + Quoted(x2) + " --z2 " +
                     Quoted(z2) + " --xsteps " + Quoted(xsteps) + " --zsteps " + Quoted(zsteps) +

@@ -37,7 +37,8 @@ std::vector<std::string> Cells(const std::string& row) {
 }
 
 // The rows of the first table after `heading`, without its head and rule.
-std::vector<std::vector<std::string>> TableAfter(const std::string& doc, const std::string& heading) {
+std::vector<std::vector<std::string>> TableAfter(const std::string& doc,
+                                                 const std::string& heading) {
   std::vector<std::vector<std::string>> rows;
   bool seen = false;
   int skip = 2;
@@ -96,7 +97,8 @@ const std::map<std::string, std::vector<std::string>> kDescribed = {
 };
 
 TEST(DocsMessages, TheFormulaSyntaxTableQuotesTheToolsMessages) {
-  const auto rows = TableAfter(Doc("docs/formula-syntax.md"), "## What is refused, and the message shown");
+  const auto rows =
+      TableAfter(Doc("docs/formula-syntax.md"), "## What is refused, and the message shown");
   ASSERT_GT(rows.size(), 20u);
   for (const auto& row : rows) {
     ASSERT_EQ(row.size(), 3u) << row[0];
@@ -166,7 +168,8 @@ TEST(DocsMessages, ExampleRunsPrintWhatTheDocsShow) {
       const std::string prompt = "$ build/hillcast-batch ";
       if (lines[i].rfind(prompt, 0) != 0) continue;
       std::string shown;
-      for (std::size_t j = i + 1; j < lines.size() && lines[j].rfind("hillcast-batch: ", 0) == 0; ++j) {
+      for (std::size_t j = i + 1; j < lines.size() && lines[j].rfind("hillcast-batch: ", 0) == 0;
+           ++j) {
         shown += lines[j] + "\n";
       }
       if (shown.empty()) continue;

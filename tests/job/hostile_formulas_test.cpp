@@ -17,8 +17,9 @@ constexpr int kTimedOut = 124;  // timeout(1)'s status
 
 // hillcast-batch with a good set of the other seven fields, under timeout(1).
 CommandResult RunWithFormula(const std::string& formula) {
-  return RunCommand("timeout 10 " + BuildDir() + "/hillcast-batch --formula " + Quoted(formula) +
-                    " --x1 0.5 --z1 0.5 --x2 1.5 --z2 1.5 --xsteps 3 --zsteps 3 --name hostile --quiet");
+  return RunCommand(
+      "timeout 10 " + BuildDir() + "/hillcast-batch --formula " + Quoted(formula) +
+      " --x1 0.5 --z1 0.5 --x2 1.5 --z2 1.5 --xsteps 3 --zsteps 3 --name hostile --quiet");
 }
 
 class RefusedFormula : public ::testing::TestWithParam<BadFormula> {};
@@ -37,7 +38,8 @@ TEST_P(RefusedFormula, EndsWithStatus2TheColumnAndNothingWritten) {
 
 // Test names from the labels: letters and digits only.
 
-INSTANTIATE_TEST_SUITE_P(BatchTool, RefusedFormula, ::testing::ValuesIn(BadFormulas()), BadFormulaName);
+INSTANTIATE_TEST_SUITE_P(BatchTool, RefusedFormula, ::testing::ValuesIn(BadFormulas()),
+                         BadFormulaName);
 
 TEST(BatchToolHostileFormulas, TheTableCoversEveryClassItNeeds) {
   EXPECT_GE(BadFormulas().size(), 40u);
@@ -52,12 +54,14 @@ TEST(BatchToolHostileFormulas, AnEmptyFormulaIsRefused) {
   TempDir dir;
   const CommandResult r = RunWithFormula("");
   EXPECT_EQ(r.status, 2) << r.output;
-  EXPECT_NE(r.output.find("--formula: column 1: the formula is empty"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("--formula: column 1: the formula is empty"), std::string::npos)
+      << r.output;
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(BatchToolHostileFormulas, AFormulaLongerThanTheFormTakesIsRefused) {
-  for (const std::string& formula : {Repeated("x+", 63) + "x", Repeated("(", 127), Repeated("9", 4000)}) {
+  for (const std::string& formula :
+       {Repeated("x+", 63) + "x", Repeated("(", 127), Repeated("9", 4000)}) {
     SCOPED_TRACE(formula.size());
     TempDir dir;
     const CommandResult r = RunWithFormula(formula);

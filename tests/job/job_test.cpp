@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../sampler/reference_sweep.h"
-#include "job/temp_dir.h"
 #include "formula/compiled_formula.h"
+#include "job/temp_dir.h"
 
 namespace hillcast {
 namespace {
@@ -26,8 +26,8 @@ class RecordingProgress final : public ProgressSink {
   std::string text;
 };
 
-RunParameters Params(const std::string& formula, Extended x1, Extended z1, Extended x2,
-                     Extended z2, int xs, int zs) {
+RunParameters Params(const std::string& formula, Extended x1, Extended z1, Extended x2, Extended z2,
+                     int xs, int zs) {
   RunParameters p;
   p.Formula = formula;
   p.x1 = Real6::Store(x1).value();
@@ -90,8 +90,8 @@ TEST_P(SweepMatchesReference, AtEveryThreadCount) {
   const CompiledFormula f = CompileFormula(c.formula);
   bool failed = false;
   std::string figures;
-  const std::string expected = reference::Sweep(
-      f, {p.x1, p.z1, p.x2, p.z2, c.xs, c.zs, c.decimals}, &figures, &failed);
+  const std::string expected =
+      reference::Sweep(f, {p.x1, p.z1, p.x2, p.z2, c.xs, c.zs, c.decimals}, &figures, &failed);
   for (unsigned threads : {1u, 2u, 3u, 8u}) {
     SCOPED_TRACE("threads " + std::to_string(threads));
     TempDir dir;
@@ -120,12 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SweepCase{"2*sin(x)+z^2", -1, -1, 1, 1, 10, 10, 2},
                       SweepCase{"2*sin(x)+z^2", 1, 1, -1, -1, 7, 3, 2},  // reversed bounds
                       SweepCase{"x*z-sqrt(x^2+z^2)", -3, -2, 5, 4, 13, 9, 2},
-                      SweepCase{"x", 0, 0, 4, 3, 4, 3, 2},
-                      SweepCase{"1", 0, 0, 1, 1, 2, 2, 2},
+                      SweepCase{"x", 0, 0, 4, 3, 4, 3, 2}, SweepCase{"1", 0, 0, 1, 1, 2, 2, 2},
                       SweepCase{"sin(x*z)/(1+x^2)", -1, -1, 1, 1, 80, 80, 2},  // tiny normals
                       SweepCase{"cos(x)*z", -1, -1, 1, 1, 30, 20, 5},
-                      SweepCase{"sqrt(1-x^2-z^2)", -1, -1, 1, 1, 6, 6, 2},     // no value
-                      SweepCase{"ln(x)", 0, 0, 1, 1, 5, 5, 2},                 // no value
+                      SweepCase{"sqrt(1-x^2-z^2)", -1, -1, 1, 1, 6, 6, 2},  // no value
+                      SweepCase{"ln(x)", 0, 0, 1, 1, 5, 5, 2},              // no value
                       SweepCase{"x+z", -2, -2, 2, 2, 1, 1, 2},
                       SweepCase{"x^3-3*x*z^2", -1.5, -1.5, 1.5, 1.5, 33, 17, 3}));
 
@@ -159,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "| 100"},
         FigureCase{0, 0, 1, 1, 10, 1, "0 10 20 30 40 50 60 70 80 90 | 100"},
         FigureCase{-2, -2, 2, 2, 10, 10, "0 0 1 2 3 4 6 6 7 8 | 9 "},
-        FigureCase{0, 0, 0, 1, 10, 3, "| | | 100"},   // rows without cells
-        FigureCase{0, 0, 1, 0, 10, 3, "100"}));       // no row at all
+        FigureCase{0, 0, 0, 1, 10, 3, "| | | 100"},  // rows without cells
+        FigureCase{0, 0, 1, 0, 10, 3, "100"}));      // no row at all
 
 TEST(Job, EmptyGridWritesAnEmptyUnion) {
   TempDir dir;
@@ -190,8 +189,8 @@ TEST(Job, NormalsOfConstantAndLinearFormulas) {
     const char* formula;
     int steps;
     const char* normal;
-  } cases[] = {{"1", 2, "<0.00, -1.00, 0.00>"},   // steps of 0.5
-               {"x", 1, "<4.00, -4.00, 0.00>"},    // steps of 1 over 0..1
+  } cases[] = {{"1", 2, "<0.00, -1.00, 0.00>"},  // steps of 0.5
+               {"x", 1, "<4.00, -4.00, 0.00>"},  // steps of 1 over 0..1
                {"z", 1, "<0.00, -4.00, 4.00>"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.formula);
@@ -199,7 +198,8 @@ TEST(Job, NormalsOfConstantAndLinearFormulas) {
     NullProgress progress;
     RunJob(Planned(Params(c.formula, 0, 0, 1, 1, c.steps, c.steps), {}), progress);
     const std::string inc = ReadFile("demo.inc");
-    EXPECT_NE(inc.find(std::string(">, ") + c.normal + ","), std::string::npos) << inc.substr(0, 400);
+    EXPECT_NE(inc.find(std::string(">, ") + c.normal + ","), std::string::npos)
+        << inc.substr(0, 400);
   }
 }
 

@@ -50,16 +50,20 @@ TEST(PictureOptions, TheFourChangeOnlyWhatTheyName) {
   ASSERT_EQ(RunWith("fit", "--scene fit").status, 0);
   ASSERT_EQ(RunWith("meshed", "--format mesh2").status, 0);
   auto without_name = [](std::string text, const std::string& name) {
-    for (std::size_t p; (p = text.find(name)) != std::string::npos;) text.replace(p, name.size(), "N");
+    for (std::size_t p; (p = text.find(name)) != std::string::npos;)
+      text.replace(p, name.size(), "N");
     return text;
   };
-  EXPECT_EQ(without_name(ReadFile("unit.pov"), "unit"), without_name(ReadFile("plain.pov"), "plain"));
+  EXPECT_EQ(without_name(ReadFile("unit.pov"), "unit"),
+            without_name(ReadFile("plain.pov"), "plain"));
   EXPECT_NE(ReadFile("unit.inc"), without_name(ReadFile("plain.inc"), "plain"));
   EXPECT_EQ(without_name(ReadFile("fit.inc"), "fit"), without_name(ReadFile("plain.inc"), "plain"));
   EXPECT_NE(ReadFile("fit.pov").find("#version 3.7;\r\nglobal_settings { assumed_gamma 1.0 }"),
             std::string::npos);
-  EXPECT_EQ(without_name(ReadFile("meshed.pov"), "meshed"), without_name(ReadFile("plain.pov"), "plain"));
-  EXPECT_NE(ReadFile("meshed.inc").find("#declare meshed=\r\nmesh2\r\n{\r\n\tvertex_vectors\r\n\t{\r\n\t\t313,"),
+  EXPECT_EQ(without_name(ReadFile("meshed.pov"), "meshed"),
+            without_name(ReadFile("plain.pov"), "plain"));
+  EXPECT_NE(ReadFile("meshed.inc")
+                .find("#declare meshed=\r\nmesh2\r\n{\r\n\tvertex_vectors\r\n\t{\r\n\t\t313,"),
             std::string::npos);
 }
 
@@ -89,14 +93,12 @@ TEST(PictureOptions, RefusesWhatTheyCannotUse) {
 
 TEST(PictureOptions, TheSummarySaysHowManyCellsWereLeftOut) {
   TempDir dir;
-  const CommandResult whole =
-      RunBatch("x*z", "-1", "-1", "1", "1", "4", "4", "whole", "--holes");
+  const CommandResult whole = RunBatch("x*z", "-1", "-1", "1", "1", "4", "4", "whole", "--holes");
   ASSERT_EQ(whole.status, 0) << whole.output;
   EXPECT_NE(whole.output.find(": 16 cells, 64 triangles, "), std::string::npos) << whole.output;
   EXPECT_NE(whole.output.find(" s, 0 cells left out\n"), std::string::npos) << whole.output;
   // ln(x) has no value for x <= 0: only the last of the four columns has one.
-  const CommandResult half =
-      RunBatch("ln(x)", "-1", "-1", "1", "1", "4", "4", "half", "--holes");
+  const CommandResult half = RunBatch("ln(x)", "-1", "-1", "1", "1", "4", "4", "half", "--holes");
   ASSERT_EQ(half.status, 0) << half.output;
   EXPECT_NE(half.output.find(": 4 cells, 16 triangles, "), std::string::npos) << half.output;
   EXPECT_NE(half.output.find(" s, 12 cells left out\n"), std::string::npos) << half.output;

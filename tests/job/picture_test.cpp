@@ -8,8 +8,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -47,7 +47,8 @@ Image ReadPpm(const std::string& bytes) {
   in.get();
   if (magic != "P6" || max != 255) return {};
   image.rgb.resize(3 * static_cast<std::size_t>(image.width) * image.height);
-  in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+  in.read(reinterpret_cast<char*>(image.rgb.data()),
+          static_cast<std::streamsize>(image.rgb.size()));
   return image;
 }
 
@@ -68,8 +69,8 @@ std::vector<std::string> Complaints(const std::string& report) {
 
 // Renders NAME.pov into NAME.ppm; the status and POV-Ray's report.
 CommandResult RenderPpm(const std::string& name, int width = 160, int height = 120) {
-  return RunCommand("povray +I" + name + ".pov +O" + name + ".ppm +FP +W" +
-                    std::to_string(width) + " +H" + std::to_string(height) + " +A -D -V");
+  return RunCommand("povray +I" + name + ".pov +O" + name + ".ppm +FP +W" + std::to_string(width) +
+                    " +H" + std::to_string(height) + " +A -D -V");
 }
 
 struct Surface {
@@ -161,8 +162,8 @@ TEST(AutoDecimals, LeavesNoTriangleDegenerate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.steps);
     TempDir dir;
-    const CommandResult r =
-        RunBatch("2*sin(x)+z^2", "-1", "-1", "1", "1", c.steps, c.steps, "hill", "--pretty --quiet");
+    const CommandResult r = RunBatch("2*sin(x)+z^2", "-1", "-1", "1", "1", c.steps, c.steps, "hill",
+                                     "--pretty --quiet");
     ASSERT_EQ(r.status, 0) << r.output;
     const std::string text = ReadFile("hill.inc");
     const std::vector<std::string> vertices = Block(text, "vertex_vectors");
@@ -222,9 +223,13 @@ TEST(AutoDecimals, KeepsEveryNormalWithinATenthOfADegree) {
       TempDir dir;
       const std::string common = std::string("--format mesh2 --quiet --normals ") + normals;
       ASSERT_EQ(RunBatch(c.formula, c.low, c.low, c.high, c.high, steps[k], steps[k], "a",
-                         common + " --decimals auto").status, 0);
+                         common + " --decimals auto")
+                    .status,
+                0);
       ASSERT_EQ(RunBatch(c.formula, c.low, c.low, c.high, c.high, steps[k], steps[k], "b",
-                         common + " --decimals 18").status, 0);
+                         common + " --decimals 18")
+                    .status,
+                0);
       const auto written = Block(ReadFile("a.inc"), "normal_vectors");
       const auto exact = Block(ReadFile("b.inc"), "normal_vectors");
       ASSERT_EQ(written.size(), exact.size());
@@ -243,7 +248,9 @@ TEST(Mesh2, DrawsWhatTheUnionDraws) {
   for (const char* format : {"union", "mesh2"}) {
     const std::string name = std::string("as") + format;
     ASSERT_EQ(RunBatch("2*sin(x)+z^2", "-1", "-1", "1", "1", "60", "60", name,
-                       std::string("--pretty --quiet --format ") + format).status, 0);
+                       std::string("--pretty --quiet --format ") + format)
+                  .status,
+              0);
     const CommandResult render = RenderPpm(name, 320, 240);
     ASSERT_EQ(render.status, 0) << render.output;
   }
@@ -296,8 +303,8 @@ TEST(Holes, LeaveOutTheCellsWithoutValueAndDrawADome) {
   EXPECT_EQ(literal.status, 0) << literal.output;
   EXPECT_EQ(LeftOut(literal.output), 12) << literal.output;
   // Nothing left at all: as without --holes.
-  const CommandResult none = RunBatch("ln(0-1)+x", "-1", "-1", "1", "1", "4", "4", "none",
-                                      "--holes");
+  const CommandResult none =
+      RunBatch("ln(0-1)+x", "-1", "-1", "1", "1", "4", "4", "none", "--holes");
   EXPECT_EQ(none.status, 207) << none.output;
   EXPECT_NE(none.output.find("has no value at x = -1.00, z = -1.00"), std::string::npos)
       << none.output;
@@ -309,9 +316,11 @@ TEST(Holes, LeaveOutTheCellsWithoutValueAndDrawADome) {
 TEST(Mesh2, FilesDoNotDependOnTheThreadCount) {
   TempDir dir;
   for (const char* threads : {"1", "3", "7"}) {
-    ASSERT_EQ(RunBatch("sqrt(1-(x*x+z*z))", "-1", "-1", "1", "1", "23", "17",
-                       std::string("t") + threads,
-                       std::string("--pretty --holes --quiet --threads ") + threads).status, 0);
+    ASSERT_EQ(
+        RunBatch("sqrt(1-(x*x+z*z))", "-1", "-1", "1", "1", "23", "17", std::string("t") + threads,
+                 std::string("--pretty --holes --quiet --threads ") + threads)
+            .status,
+        0);
   }
   for (const char* threads : {"3", "7"}) {
     for (const char* ext : {".inc", ".pov"}) {
@@ -328,8 +337,8 @@ TEST(Mesh2, FilesDoNotDependOnTheThreadCount) {
 // POV-Ray refuses a mesh2 without vertices: no cells, the empty union.
 TEST(Mesh2, AGridWithoutCellsIsTheEmptyUnion) {
   TempDir dir;
-  ASSERT_EQ(RunBatch("x+z", "-1", "1", "1", "1", "4", "4", "empty", "--format mesh2 --quiet").status,
-            0);
+  ASSERT_EQ(
+      RunBatch("x+z", "-1", "1", "1", "1", "4", "4", "empty", "--format mesh2 --quiet").status, 0);
   ASSERT_EQ(RunBatch("x+z", "-1", "1", "1", "1", "4", "4", "plain", "--quiet").status, 0);
   std::string plain = ReadFile("plain.inc");
   plain.replace(plain.find("plain="), 5, "empty");
@@ -342,7 +351,8 @@ TEST(Mesh2, ASpillFileThatCannotGrowIsRunTimeError101) {
   if (RunCommand("command -v prlimit").status != 0) GTEST_SKIP() << "prlimit is missing";
   TempDir dir;
   const CommandResult r =
-      RunCommand("prlimit --fsize=2000000 " + BuildDir() + "/hillcast-batch --formula x*z --x1 -1 "
+      RunCommand("prlimit --fsize=2000000 " + BuildDir() +
+                 "/hillcast-batch --formula x*z --x1 -1 "
                  "--z1 -1 --x2 1 --z2 1 --xsteps 300 --zsteps 300 --name full --format mesh2 "
                  "--no-space-check");
   EXPECT_EQ(r.status, 101) << r.output;

@@ -46,8 +46,7 @@ TEST(Render, PovRayShowsTheSurfaceOfAFineGrid) {
   // 100 x 100 cells: every normal is far below 0.01 and is written scaled.
   ASSERT_EQ(RunBatch("2*sin(x)+z^2", "-1", "-1", "1", "1", "100", "100", "fine", "--quiet").status,
             0);
-  const CommandResult r =
-      RunCommand("povray +Ifine.pov +Ofine.ppm +FP +W80 +H60 -D -V +GA 2>&1");
+  const CommandResult r = RunCommand("povray +Ifine.pov +Ofine.ppm +FP +W80 +H60 -D -V +GA 2>&1");
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output.find("Degenerate"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("\nParse Error"), std::string::npos) << r.output;

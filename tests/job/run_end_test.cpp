@@ -35,11 +35,15 @@ TEST(RunEnd, EachStopHasItsStatusReportAndWords) {
     FailureTold where;
     RunEnd end;
   } cases[] = {
-      {"run-time error", disk_full, FailureTold::kAsDetail,
+      {"run-time error",
+       disk_full,
+       FailureTold::kAsDetail,
        {101, "Runtime error 101 at 0001:2345.", "cannot write a.inc"}},
       {"no value, batch", no_value, FailureTold::kAsDetail, {200, "", "f(x,z) = 1/x has no value"}},
       {"no value, form", no_value, FailureTold::kAsReport, {200, "f(x,z) = 1/x has no value", ""}},
-      {"no memory", no_memory, FailureTold::kAsReport,
+      {"no memory",
+       no_memory,
+       FailureTold::kAsReport,
        {203, "Runtime error 203 at 0000:0000.", "out of memory"}},
   };
   for (const Case& c : cases) {
@@ -60,8 +64,10 @@ TEST(RunEnd, StatusOfEveryFailure) {
   struct Case {
     EvalFailure failure;
     int status;
-  } cases[] = {{EvalFailure::kDivisionByZero, 200},     {EvalFailure::kNegativeExponentOfZero, 200},
-               {EvalFailure::kResultTooLarge, 205},     {EvalFailure::kSquareRootOfNegative, 207}};
+  } cases[] = {{EvalFailure::kDivisionByZero, 200},
+               {EvalFailure::kNegativeExponentOfZero, 200},
+               {EvalFailure::kResultTooLarge, 205},
+               {EvalFailure::kSquareRootOfNegative, 207}};
   for (const Case& c : cases) EXPECT_EQ(FailureStatus(c.failure), c.status);
 }
 

@@ -54,7 +54,8 @@ TEST(PointText, AgreesWithThePlainRule) {
     auto component = [&] {
       const Extended scale = std::pow(10.0L, decade(random));
       Extended v = static_cast<Extended>(unit(random)) * scale;
-      if (i % 3 == 0) v = (0.5L + static_cast<Extended>(unit(random)) * 1e-6L) * std::pow(10.0L, -d);
+      if (i % 3 == 0)
+        v = (0.5L + static_cast<Extended>(unit(random)) * 1e-6L) * std::pow(10.0L, -d);
       if (i % 3 == 1) v = (0.995L + static_cast<Extended>(unit(random)) * 1e-5L) * scale;
       return reference::R(v);
     };

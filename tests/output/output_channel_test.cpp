@@ -1,13 +1,13 @@
 #include "output/output_channel.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -65,9 +65,15 @@ TEST_F(OutputChannelTest, TextOfEachOperation) {
       {"integer -2^31", [](OutputChannel& o) { o.WriteInteger(INT32_MIN); }, "-2147483648"},
       {"real width 2", [](OutputChannel& o) { o.WriteReal(-0.125L); }, "-0.13"},
       {"real width 8", [](OutputChannel& o) { o.WriteReal(1.5L, 8, 2); }, "    1.50"},
-      {"wide padding", [](OutputChannel& o) { o.WriteChar('x', 200); }, std::string(199, ' ') + "x"},
+      {"wide padding", [](OutputChannel& o) { o.WriteChar('x', 200); },
+       std::string(199, ' ') + "x"},
       {"line end alone", [](OutputChannel& o) { o.WriteLineEnd(); }, "\r\n"},
-      {"line", [](OutputChannel& o) { o.WriteString("a"); o.WriteLineEnd(); o.WriteLineEnd(); },
+      {"line",
+       [](OutputChannel& o) {
+         o.WriteString("a");
+         o.WriteLineEnd();
+         o.WriteLineEnd();
+       },
        "a\r\n\r\n"},
   };
   for (const TextCase& c : cases) {
@@ -117,8 +123,8 @@ TEST_F(OutputChannelTest, HandsOverWholeBlocksWhileOpen) {
     std::size_t blocks;
     std::size_t written;
     std::uintmax_t on_disk;
-  } const cases[] = {{1, 300, 256}, {4, 1000, 512}, {512, 300, 0}, {512, 65546, 65536},
-                     {512, 65535, 0}, {3, 384, 384}};
+  } const cases[] = {{1, 300, 256},       {4, 1000, 512},  {512, 300, 0},
+                     {512, 65546, 65536}, {512, 65535, 0}, {3, 384, 384}};
   for (const Case& c : cases) {
     OutputChannel out(c.blocks);
     out.OpenOutput(Path("w.inc"));
@@ -290,8 +296,8 @@ TEST_F(OutputChannelTest, PartialWriteKeepsOnlyFullBlocks) {
 // Writing in the background changes when a failure is seen, never the bytes.
 TEST_F(OutputChannelTest, BackgroundWritesLeaveTheSameFiles) {
   for (std::size_t blocks : {std::size_t{1}, std::size_t{3}, std::size_t{512}}) {
-    for (std::size_t written : {std::size_t{0}, std::size_t{300}, std::size_t{128 * 600 + 5},
-                                std::size_t{1} << 20}) {
+    for (std::size_t written :
+         {std::size_t{0}, std::size_t{300}, std::size_t{128 * 600 + 5}, std::size_t{1} << 20}) {
       std::string text(written, 'b');
       for (std::size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
       OutputChannel out(blocks);

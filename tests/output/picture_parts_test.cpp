@@ -11,8 +11,8 @@
 #include "output/auto_decimals.h"
 #include "output/fitted_scene.h"
 #include "output/mesh2_file.h"
-#include "output/spill_file.h"
 #include "output/point_text.h"
+#include "output/spill_file.h"
 
 namespace hillcast {
 namespace {
@@ -35,8 +35,8 @@ TEST(AutoDecimals, FollowsTheSmallerStepAndTheNormals) {
       {"the smaller step decides", "0.4", "0.005", NormalLength::kUnit, 5},
       {"-8..8 in 40 cells", "0.4", "0.4", NormalLength::kUnit, 3},
       {"coarse cells: unit normals still need 3", "200", "200", NormalLength::kUnit, 3},
-      {"normals as computed are 4 x 0.05 x 0.05 long", "0.05", "0.05",
-       NormalLength::kAsComputed, 5},
+      {"normals as computed are 4 x 0.05 x 0.05 long", "0.05", "0.05", NormalLength::kAsComputed,
+       5},
       {"coarse cells, long normals: at least 2", "200", "200", NormalLength::kAsComputed, 2},
       {"cells of 1e-12, stored a hair below it", "1e-12", "1e-12", NormalLength::kUnit, 15},
       {"tiny cells: at most 18", "1e-17", "1e-17", NormalLength::kUnit, 18},
@@ -75,17 +75,16 @@ TEST(UnitNormals, KeepTheDirectionAtLengthOne) {
 // Walking the cells in sweep order and numbering the points each brings
 // gives exactly the indices the faces use: every point once, none skipped.
 TEST(Mesh2Layout, NumbersEveryCornerAndCentreOnceInTheOrderTheSweepMeetsThem) {
-  for (const auto& [columns, rows] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{5, 3},
-                                      std::pair{1, 4}, std::pair{4, 1}}) {
+  for (const auto& [columns, rows] :
+       {std::pair{1, 1}, std::pair{2, 2}, std::pair{5, 3}, std::pair{1, 4}, std::pair{4, 1}}) {
     SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
     std::uint64_t next = 0;
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < columns; ++c) {
-        const std::uint64_t index[5] = {Mesh2CornerIndex(columns, r, c),
-                                        Mesh2CornerIndex(columns, r, c + 1),
-                                        Mesh2CornerIndex(columns, r + 1, c),
-                                        Mesh2CornerIndex(columns, r + 1, c + 1),
-                                        Mesh2CentreIndex(columns, r, c)};
+        const std::uint64_t index[5] = {
+            Mesh2CornerIndex(columns, r, c), Mesh2CornerIndex(columns, r, c + 1),
+            Mesh2CornerIndex(columns, r + 1, c), Mesh2CornerIndex(columns, r + 1, c + 1),
+            Mesh2CentreIndex(columns, r, c)};
         int samples[5];
         const int n = Mesh2NewPoints(r, c, samples);
         for (int i = 0; i < n; ++i) ASSERT_EQ(index[samples[i]], next++) << r << ", " << c;
@@ -112,7 +111,8 @@ TEST(Mesh2Layout, WritesTheThreeBlocksWithTheirCounts) {
     const Vector3 points[5] = {{0, 0, 0}, {1, 1, 0}, {0, 1, 1}, {1, 2, 1}, {0.5L, 1, 0.5L}};
     for (int i = 0; i < 5; ++i) {
       out.WriteBytes(text, FormatMesh2Vertex(points[i], 2, text));
-      normals.Append(std::string_view(text, FormatMesh2Normal({-1, 1, -1}, 2, NormalLength::kUnit, text)));
+      normals.Append(
+          std::string_view(text, FormatMesh2Normal({-1, 1, -1}, 2, NormalLength::kUnit, text)));
     }
     char cell[kMesh2CellCapacity];
     faces.Append(std::string_view(cell, FormatMesh2Cell(1, 0, 0, cell)));
@@ -121,14 +121,17 @@ TEST(Mesh2Layout, WritesTheThreeBlocksWithTheirCounts) {
     out.CheckOutput();
   }
   const std::string n = "\t\t<-0.58, 0.58, -0.58>,\r\n";
-  EXPECT_EQ(ReadFile("one.inc"),
-            "// This scene was created using Quorvath`s HILLCAST 2.1\r\n// formula: x+z\r\n\r\n"
-            "#declare one=\r\nmesh2\r\n{\r\n\tvertex_vectors\r\n\t{\r\n\t\t5,\r\n"
-            "\t\t<0.00, 0.00, 0.00>,\r\n\t\t<1.00, 1.00, 0.00>,\r\n\t\t<0.00, 1.00, 1.00>,\r\n"
-            "\t\t<1.00, 2.00, 1.00>,\r\n\t\t<0.50, 1.00, 0.50>,\r\n\t}\r\n"
-            "\tnormal_vectors\r\n\t{\r\n\t\t5,\r\n" + n + n + n + n + n + "\t}\r\n"
-            "\tface_indices\r\n\t{\r\n\t\t4,\r\n"
-            "\t\t<0, 1, 4>,\r\n\t\t<1, 3, 4>,\r\n\t\t<3, 2, 4>,\r\n\t\t<2, 0, 4>,\r\n\t}\r\n}\r\n");
+  EXPECT_EQ(
+      ReadFile("one.inc"),
+      "// This scene was created using Quorvath`s HILLCAST 2.1\r\n// formula: x+z\r\n\r\n"
+      "#declare one=\r\nmesh2\r\n{\r\n\tvertex_vectors\r\n\t{\r\n\t\t5,\r\n"
+      "\t\t<0.00, 0.00, 0.00>,\r\n\t\t<1.00, 1.00, 0.00>,\r\n\t\t<0.00, 1.00, 1.00>,\r\n"
+      "\t\t<1.00, 2.00, 1.00>,\r\n\t\t<0.50, 1.00, 0.50>,\r\n\t}\r\n"
+      "\tnormal_vectors\r\n\t{\r\n\t\t5,\r\n" +
+          n + n + n + n + n +
+          "\t}\r\n"
+          "\tface_indices\r\n\t{\r\n\t\t4,\r\n"
+          "\t\t<0, 1, 4>,\r\n\t\t<1, 3, 4>,\r\n\t\t<3, 2, 4>,\r\n\t\t<2, 0, 4>,\r\n\t}\r\n}\r\n");
 }
 
 TEST(SpillFile, GivesBackWhatOutgrowsItsBufferInOrderAndLeavesNoName) {

@@ -11,7 +11,8 @@ namespace {
 std::string Scientific(bool negative, const std::string& digits, int e) {
   char exponent[16];
   std::snprintf(exponent, sizeof exponent, "%04d", e);
-  return std::string(1, negative ? '-' : ' ') + digits[0] + "." + digits.substr(1) + "E+" + exponent;
+  return std::string(1, negative ? '-' : ' ') + digits[0] + "." + digits.substr(1) + "E+" +
+         exponent;
 }
 
 // Adds one to the last digit of a digit string, carrying to the left.
@@ -28,7 +29,9 @@ std::string Increment(std::string digits) {
 
 std::string Fixed(bool negative, const std::string& digits18, int e, int decimals) {
   // The digit at decimal position p (10^p): the 18 digits stand at e .. e-17.
-  auto digit_at = [&](int p) { return p <= e && p >= e - 17 ? digits18[static_cast<std::size_t>(e - p)] : '0'; };
+  auto digit_at = [&](int p) {
+    return p <= e && p >= e - 17 ? digits18[static_cast<std::size_t>(e - p)] : '0';
+  };
   const int top = e > 0 ? e : 0;
   std::string kept;
   for (int p = top; p >= -decimals; --p) kept += digit_at(p);

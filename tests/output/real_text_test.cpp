@@ -37,7 +37,8 @@ struct Straddle {
 Straddle StraddleOf(const char* threshold) {
   const testing::ExactDecimal t = testing::DecimalFromText(threshold);
   Extended x = std::strtold(threshold, nullptr);
-  while (testing::CompareDecimals(testing::ExactDecimalOf(x), t) < 0) x = std::nextafterl(x, INFINITY);
+  while (testing::CompareDecimals(testing::ExactDecimalOf(x), t) < 0)
+    x = std::nextafterl(x, INFINITY);
   while (testing::CompareDecimals(testing::ExactDecimalOf(x), t) >= 0) x = std::nextafterl(x, 0);
   return {x, std::nextafterl(x, INFINITY)};
 }
@@ -56,51 +57,43 @@ TEST_P(RealTextTable, WritesTheText) {
   EXPECT_EQ(ReferenceRealText(c.value, c.decimals), c.text) << "the reference disagrees";
 }
 
-INSTANTIATE_TEST_SUITE_P(OutputFiles, RealTextTable, ::testing::Values(
-    TextCase{0.0L, 2, "0.00"},
-    TextCase{-0.0L, 2, "-0.00"},
-    TextCase{0.125L, 2, "0.13"},
-    TextCase{-0.125L, 2, "-0.13"},
-    TextCase{0.0625L, 2, "0.06"},
-    TextCase{-0.001L, 2, "-0.00"},
-    TextCase{0.999L, 2, "1.00"},
-    TextCase{9.999L, 2, "10.00"},
-    TextCase{1234.5L, 2, "1234.50"},
-    TextCase{-2.0L / 3, 2, "-0.67"},
-    TextCase{100.0L, 2, "100.00"},
-    TextCase{0x1p70L, 2, "1180591620717411300000.00"},
-    TextCase{0x1p120L, 2, " 1.32922799578491587E+0036"},
-    TextCase{-0x1p120L, 2, "-1.32922799578491587E+0036"}));
+INSTANTIATE_TEST_SUITE_P(
+    OutputFiles, RealTextTable,
+    ::testing::Values(TextCase{0.0L, 2, "0.00"}, TextCase{-0.0L, 2, "-0.00"},
+                      TextCase{0.125L, 2, "0.13"}, TextCase{-0.125L, 2, "-0.13"},
+                      TextCase{0.0625L, 2, "0.06"}, TextCase{-0.001L, 2, "-0.00"},
+                      TextCase{0.999L, 2, "1.00"}, TextCase{9.999L, 2, "10.00"},
+                      TextCase{1234.5L, 2, "1234.50"}, TextCase{-2.0L / 3, 2, "-0.67"},
+                      TextCase{100.0L, 2, "100.00"},
+                      TextCase{0x1p70L, 2, "1180591620717411300000.00"},
+                      TextCase{0x1p120L, 2, " 1.32922799578491587E+0036"},
+                      TextCase{-0x1p120L, 2, "-1.32922799578491587E+0036"}));
 
-INSTANTIATE_TEST_SUITE_P(Boundaries, RealTextTable, ::testing::Values(
-    // The 18-digit step rounds 0.12499999999999999999... up to 0.125 first.
-    TextCase{std::nextafterl(0.125L, 0), 2, "0.13"},
-    TextCase{0.12499999999999999949L, 2, "0.12"},
-    TextCase{0.12499999999999999951L, 2, "0.13"},
-    TextCase{std::nextafterl(10.0L, 0), 2, "10.00"},
-    TextCase{std::nextafterl(1.0L, 0), 0, "1"},
-    TextCase{1e-30L, 2, "0.00"},
-    TextCase{-1e-30L, 2, "-0.00"},
-    TextCase{0x1p-16445L, 2, "0.00"},  // smallest subnormal
-    TextCase{0.005L, 2, "0.01"},
-    TextCase{0.00499999999999999999L, 2, "0.00"},
-    // Ties at the 18th digit go to even (integers below 2^64 are exact).
-    TextCase{1000000000000000005.0L, 2, "1000000000000000000.00"},
-    TextCase{1000000000000000015.0L, 2, "1000000000000000020.00"},
-    TextCase{18446744073709551615.0L, 2, "18446744073709551600.00"},
-    TextCase{123456789012345678.5L, 2, "123456789012345678.00"},
-    TextCase{123456789012345679.5L, 2, "123456789012345680.00"},
-    // Just below 10^36 the 18 digits round up to 10^36: scientific form.
-    TextCase{std::nextafterl(1e36L, 0), 2, " 1.00000000000000000E+0036"},
-    TextCase{999999999999999999e18L, 2, "999999999999999999000000000000000000.00"},
-    TextCase{-999999999999999999e18L, 18,
-             "-999999999999999999000000000000000000.000000000000000000"},
-    TextCase{0x1.fffffffffffffffep16383L, 2, " 1.18973149535723177E+4932"},
-    TextCase{0x1.fffffffffep126L, 2, " 1.70141183460314489E+0038"},  // largest Real6
-    TextCase{3.14159265358979323846L, 18, "3.141592653589793240"},
-    TextCase{1.5L, 0, "2"},
-    TextCase{-0.4L, 0, "-0"},
-    TextCase{0.05L, 1, "0.1"}));
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, RealTextTable,
+    ::testing::Values(
+        // The 18-digit step rounds 0.12499999999999999999... up to 0.125 first.
+        TextCase{std::nextafterl(0.125L, 0), 2, "0.13"},
+        TextCase{0.12499999999999999949L, 2, "0.12"}, TextCase{0.12499999999999999951L, 2, "0.13"},
+        TextCase{std::nextafterl(10.0L, 0), 2, "10.00"}, TextCase{std::nextafterl(1.0L, 0), 0, "1"},
+        TextCase{1e-30L, 2, "0.00"}, TextCase{-1e-30L, 2, "-0.00"},
+        TextCase{0x1p-16445L, 2, "0.00"},  // smallest subnormal
+        TextCase{0.005L, 2, "0.01"}, TextCase{0.00499999999999999999L, 2, "0.00"},
+        // Ties at the 18th digit go to even (integers below 2^64 are exact).
+        TextCase{1000000000000000005.0L, 2, "1000000000000000000.00"},
+        TextCase{1000000000000000015.0L, 2, "1000000000000000020.00"},
+        TextCase{18446744073709551615.0L, 2, "18446744073709551600.00"},
+        TextCase{123456789012345678.5L, 2, "123456789012345678.00"},
+        TextCase{123456789012345679.5L, 2, "123456789012345680.00"},
+        // Just below 10^36 the 18 digits round up to 10^36: scientific form.
+        TextCase{std::nextafterl(1e36L, 0), 2, " 1.00000000000000000E+0036"},
+        TextCase{999999999999999999e18L, 2, "999999999999999999000000000000000000.00"},
+        TextCase{-999999999999999999e18L, 18,
+                 "-999999999999999999000000000000000000.000000000000000000"},
+        TextCase{0x1.fffffffffffffffep16383L, 2, " 1.18973149535723177E+4932"},
+        TextCase{0x1.fffffffffep126L, 2, " 1.70141183460314489E+0038"},  // largest Real6
+        TextCase{3.14159265358979323846L, 18, "3.141592653589793240"}, TextCase{1.5L, 0, "2"},
+        TextCase{-0.4L, 0, "-0"}, TextCase{0.05L, 1, "0.1"}));
 
 TEST(RealText, DecimalsAreClampedTo0Through18) {
   EXPECT_EQ(Text(1.0L, 99), Text(1.0L, 18));
@@ -156,7 +149,8 @@ Extended RandomBits(std::mt19937_64& g) {
 // A mantissa of random bits with a decimal exponent in -40..40.
 Extended RandomMagnitude(std::mt19937_64& g) {
   const int exponent = static_cast<int>(g() % 267) - 133;
-  const Extended v = std::ldexp(static_cast<Extended>(g() | (std::uint64_t{1} << 63)), exponent - 63);
+  const Extended v =
+      std::ldexp(static_cast<Extended>(g() | (std::uint64_t{1} << 63)), exponent - 63);
   return (g() & 1) ? -v : v;
 }
 
@@ -170,7 +164,8 @@ Extended NearHalfCent(std::mt19937_64& g) {
   const auto cents = static_cast<Extended>(g() % 2'000'000) - 1'000'000;
   Extended v = (cents + 0.5L) / 100;
   const int steps = static_cast<int>(g() % 401) - 200;
-  for (int i = 0; i < std::abs(steps); ++i) v = std::nextafterl(v, steps > 0 ? INFINITY : -INFINITY);
+  for (int i = 0; i < std::abs(steps); ++i)
+    v = std::nextafterl(v, steps > 0 ? INFINITY : -INFINITY);
   return v;
 }
 

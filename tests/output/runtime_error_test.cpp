@@ -30,11 +30,9 @@ TEST(RunTimeError, ErrnoMapping) {
     int err;
     int number;
   } const cases[] = {
-      {ENOENT, 3}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},
-      {EMFILE, 4}, {ENFILE, 4},
-      {EACCES, 5}, {EPERM, 5}, {EROFS, 5}, {EISDIR, 5}, {ETXTBSY, 5}, {EEXIST, 5},
-      {EIO, 5}, {EINVAL, 5},
-      {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},
+      {ENOENT, 3}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},    {EMFILE, 4},  {ENFILE, 4},
+      {EACCES, 5}, {EPERM, 5},   {EROFS, 5},        {EISDIR, 5},   {ETXTBSY, 5}, {EEXIST, 5},
+      {EIO, 5},    {EINVAL, 5},  {ENOSPC, 101},     {EDQUOT, 101}, {EFBIG, 101},
   };
   for (const Case& c : cases) EXPECT_EQ(RunTimeErrorFromErrno(c.err), c.number) << c.err;
 }

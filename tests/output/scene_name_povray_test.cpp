@@ -25,15 +25,39 @@ void WriteLines(const fs::path& file, const std::vector<std::string>& lines) {
 }
 
 void WriteScene(const fs::path& dir, const std::string& name) {
-  WriteLines(dir / (name + ".inc"),
-             {"// formula: x*z", "", "#declare " + name + "=", "union", "{", "\tsphere{0,1}",
-              "\tsphere{1,1}", "}"});
-  WriteLines(dir / (name + ".pov"),
-             {"// formula: x*z", "", "#include \"colors.inc\"", "#include \"" + name + ".inc\"", "",
-              "camera", "\t{", "\tlocation <1.00, 2, -2.00>", "\tlook_at <0.00, 0.00, 0.00>", "\t}",
-              "", "light_source", "\t{", "\t<0.00, 3, -1.40>", "\tcolor White", "\t}", "", "object",
-              "{", "\t" + name, "\tpigment", "\t{", "\t\tcolor White", "\t}", "\tfinish", "\t{",
-              "\t\tambient 0.3", "\t\tdiffuse 0.7", "\t\tphong 1", "\t}", "}"});
+  WriteLines(dir / (name + ".inc"), {"// formula: x*z", "", "#declare " + name + "=", "union", "{",
+                                     "\tsphere{0,1}", "\tsphere{1,1}", "}"});
+  WriteLines(dir / (name + ".pov"), {"// formula: x*z",
+                                     "",
+                                     "#include \"colors.inc\"",
+                                     "#include \"" + name + ".inc\"",
+                                     "",
+                                     "camera",
+                                     "\t{",
+                                     "\tlocation <1.00, 2, -2.00>",
+                                     "\tlook_at <0.00, 0.00, 0.00>",
+                                     "\t}",
+                                     "",
+                                     "light_source",
+                                     "\t{",
+                                     "\t<0.00, 3, -1.40>",
+                                     "\tcolor White",
+                                     "\t}",
+                                     "",
+                                     "object",
+                                     "{",
+                                     "\t" + name,
+                                     "\tpigment",
+                                     "\t{",
+                                     "\t\tcolor White",
+                                     "\t}",
+                                     "\tfinish",
+                                     "\t{",
+                                     "\t\tambient 0.3",
+                                     "\t\tdiffuse 0.7",
+                                     "\t\tphong 1",
+                                     "\t}",
+                                     "}"});
 }
 
 // Renders the scene of `name` in a directory of its own; true when POV-Ray parsed it.
@@ -52,9 +76,9 @@ TEST(SceneNamePovRayTest, VerdictMatchesWhatPovRayParses) {
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   const fs::path root = pattern;
 
-  const std::vector<std::string> names = {"demo", "_a",    "Red",    "scene1", "image_width",
-                                          "union", "x",    "White",  "CH2RGB", "1abc", "pi",
-                                          "colors"};
+  const std::vector<std::string> names = {"demo",        "_a",    "Red", "scene1",
+                                          "image_width", "union", "x",   "White",
+                                          "CH2RGB",      "1abc",  "pi",  "colors"};
   std::vector<std::future<bool>> parsed;
   for (const std::string& name : names) {
     parsed.push_back(std::async(std::launch::async, PovRayParses, root, name));

@@ -10,9 +10,9 @@ namespace hillcast {
 namespace {
 
 TEST(SceneNameTest, AcceptsIdentifiersPovRayLeavesFree) {
-  for (const std::string name : {"demo", "_a", "_", "Red", "Black", "Gray50", "scene1", "image_width",
-                                 "Union", "UNION", "X", "unions", "surf_01", "abcdefgh",
-                                 "Colors", "color_s", "shapes1"}) {
+  for (const std::string name :
+       {"demo", "_a", "_", "Red", "Black", "Gray50", "scene1", "image_width", "Union", "UNION", "X",
+        "unions", "surf_01", "abcdefgh", "Colors", "color_s", "shapes1"}) {
     const auto problem = CheckSceneName(name);
     EXPECT_FALSE(problem.has_value()) << name << ": " << *problem;
   }
@@ -68,7 +68,8 @@ TEST(SceneNameTest, RefusesTheNameOfEveryStandardIncludeFile) {
     ++names;
     const auto problem = CheckSceneName(name);
     ASSERT_TRUE(problem.has_value()) << name;
-    EXPECT_EQ(*problem, "\"" + name + ".inc\" would hide POV-Ray's own file; choose another scene name");
+    EXPECT_EQ(*problem,
+              "\"" + name + ".inc\" would hide POV-Ray's own file; choose another scene name");
   }
   EXPECT_EQ(names, 39);
 }

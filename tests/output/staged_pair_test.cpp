@@ -1,7 +1,7 @@
 #include "output/staged_pair.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,7 +145,8 @@ TEST_P(StagedPairTest, LinksAndFifosAtTheNamesAreReplaced) {
        [](const fs::path& at, const fs::path& o) { fs::create_symlink(o / "none", at); }},
       {"a symbolic link to a folder",
        [](const fs::path& at, const fs::path& o) { fs::create_symlink(o, at); }},
-      {"a FIFO", [](const fs::path& at, const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0666), 0); }},
+      {"a FIFO",
+       [](const fs::path& at, const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0666), 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

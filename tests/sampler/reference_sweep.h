@@ -41,7 +41,9 @@ inline std::string Real(Extended v, int decimals) {
 // of ten that shows its largest component as at least 1.
 inline std::string NormalText(const Extended n[3], int d) {
   std::string a = Real(n[0], d), b = Real(n[1], d), c = Real(n[2], d);
-  auto zero = [](const std::string& s) { return s.find_first_of("123456789") == std::string::npos; };
+  auto zero = [](const std::string& s) {
+    return s.find_first_of("123456789") == std::string::npos;
+  };
   if (zero(a) && zero(b) && zero(c)) {
     Extended largest = std::fabs(n[0]);
     if (std::fabs(n[1]) > largest) largest = std::fabs(n[1]);
