@@ -10,6 +10,7 @@
 #include <string>
 
 #include "terminal_fault_support.h"
+#include "terminal_phases.h"
 #include "tmux_pane.h"
 
 namespace hillcast::testing {
@@ -25,75 +26,6 @@ const std::string kSighupBlocked =
     "perl -e 'use POSIX; sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGHUP)); exec @ARGV' ";
 
 bool HavePerl() { return std::system("perl -MPOSIX -e 1 > /dev/null 2>&1") == 0; }
-
-// The long sweep: 24 sines and cosines in every evaluation, and about 2.6 GB
-// of mesh if it ran to its end; it takes seconds.
-constexpr std::string_view kLongSweep[] = {
-    "sin(sin(sin(sin(sin(sin(sin(sin(sin(sin(sin(sin(x))))))))))))*"
-    "cos(cos(cos(cos(cos(cos(cos(cos(cos(cos(cos(cos(z))))))))))))",
-    "-1",
-    "-1",
-    "1",
-    "1",
-    "2000",
-    "2000",
-    "big"};
-constexpr std::string_view kShortRun[] = {"x*z", "-1", "-1", "1", "1", "4", "4", "demo"};
-
-enum class Phase { kForm, kSweep, kFinalWait };
-
-const char* PhaseName(Phase phase) {
-  switch (phase) {
-    case Phase::kForm: return "the form";
-    case Phase::kSweep: return "the sweep";
-    case Phase::kFinalWait: return "the final wait";
-  }
-  return "";
-}
-
-void TypeAll(const TmuxPane& pane, const std::string_view (&fields)[8]) {
-  for (const std::string_view field : fields) pane.Line(field);
-}
-
-// Brings the started tool to `phase`: the sweep once it shows a figure of
-// 1 % or more, so that it is live and the include file is being written.
-void Reach(const TmuxPane& pane, Phase phase) {
-  switch (phase) {
-    case Phase::kForm: return;
-    case Phase::kSweep:
-      TypeAll(pane, kLongSweep);
-      ASSERT_TRUE(pane.WaitFor(
-          [&] {
-            return ProgressFigure(pane) >= 1 ||
-                   pane.Screen().find("are free here") != std::string::npos;
-          },
-          seconds(20)))
-          << pane.Screen();
-      if (ProgressFigure(pane) < 1) GTEST_SKIP() << "not enough free space for the long sweep";
-      return;
-    case Phase::kFinalWait:
-      TypeAll(pane, kShortRun);
-      ASSERT_TRUE(pane.WaitForText("Ready! Press any key to exit.")) << pane.Screen();
-      return;
-  }
-}
-
-// The pair an earlier run left, which a stopped run must leave byte for byte.
-void PlantEarlierPair(const fs::path& dir) {
-  std::ofstream(dir / "big.pov", std::ios::binary) << "earlier scene\r\n";
-  std::ofstream(dir / "big.inc", std::ios::binary) << "earlier mesh\r\n";
-}
-
-// The earlier pair as it was, and no temporary file beside it (the folder
-// also holds the records of the terminal's settings).
-void ExpectEarlierPairAlone(const fs::path& dir) {
-  EXPECT_EQ(FileText(dir / "big.pov"), "earlier scene\r\n");
-  EXPECT_EQ(FileText(dir / "big.inc"), "earlier mesh\r\n");
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "big.pov" || name == "big.inc" || name.rfind("stty.", 0) == 0) << name;
-  }
-}
 
 // ------------------------------------------------------ the terminal closed
 

@@ -11,6 +11,7 @@
 
 #include "address_sanitizer.h"
 #include "terminal_fault_support.h"
+#include "terminal_phases.h"
 #include "tmux_pane.h"
 
 namespace hillcast::testing {
@@ -48,21 +49,6 @@ TEST(TerminalStop, TerminalsThatCannotPlaceTheCursorAreRefused) {
 
 // ---------------------------------------------- signals, and how fast they act
 
-// The long sweep of terminal_fault_test: seconds of work, gigabytes of mesh.
-constexpr std::string_view kLongSweep[] = {
-    "sin(sin(sin(sin(sin(sin(sin(sin(sin(sin(sin(sin(x))))))))))))*"
-    "cos(cos(cos(cos(cos(cos(cos(cos(cos(cos(cos(cos(z))))))))))))",
-    "-1",
-    "-1",
-    "1",
-    "1",
-    "2000",
-    "2000",
-    "big"};
-constexpr std::string_view kShortRun[] = {"x*z", "-1", "-1", "1", "1", "4", "4", "demo"};
-
-enum class Phase { kForm, kSweep, kFinalWait };
-
 struct StopCase {
   const char* name;
   int signal_number;
@@ -79,22 +65,9 @@ TEST_P(SignalInPhase, EndsAtOnceAndLeavesTheEarlierPair) {
   StartTool(pane);
   const int pid = pane.ChildPid();
   ASSERT_GT(pid, 0);
-  std::ofstream(pane.dir() / "big.pov", std::ios::binary) << "earlier scene\r\n";
-  std::ofstream(pane.dir() / "big.inc", std::ios::binary) << "earlier mesh\r\n";
-  if (c.phase == Phase::kSweep) {
-    for (const std::string_view field : kLongSweep) pane.Line(field);
-    ASSERT_TRUE(pane.WaitFor(
-        [&] {
-          return ProgressFigure(pane) >= 1 ||
-                 pane.Screen().find("are free here") != std::string::npos;
-        },
-        seconds(20)))
-        << pane.Screen();
-    if (ProgressFigure(pane) < 1) GTEST_SKIP() << "not enough free space for the long sweep";
-  } else if (c.phase == Phase::kFinalWait) {
-    for (const std::string_view field : kShortRun) pane.Line(field);
-    ASSERT_TRUE(pane.WaitForText("Ready! Press any key to exit.")) << pane.Screen();
-  }
+  PlantEarlierPair(pane.dir());
+  Reach(pane, c.phase);
+  if (HasFatalFailure() || IsSkipped()) return;
   const auto sent = std::chrono::steady_clock::now();
   kill(pid, c.signal_number);
   ASSERT_TRUE(WaitUntil([&] { return ProcessEnded(pid); }, seconds(15)));
@@ -105,14 +78,7 @@ TEST_P(SignalInPhase, EndsAtOnceAndLeavesTheEarlierPair) {
   EXPECT_LT(took.count(), 10000) << took.count() << " ms";
   EXPECT_EQ(pane.WaitForExitCode(), c.signal_number == SIGINT ? 255 : 128 + c.signal_number);
   ExpectTerminalRestored(pane);
-  EXPECT_EQ(FileText(pane.dir() / "big.pov"), "earlier scene\r\n");
-  EXPECT_EQ(FileText(pane.dir() / "big.inc"), "earlier mesh\r\n");
-  for (const auto& entry : fs::directory_iterator(pane.dir())) {
-    const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name.rfind("big.", 0) == 0 || name.rfind("demo.", 0) == 0 ||
-                name.rfind("stty.", 0) == 0)
-        << "left behind: " << name;
-  }
+  ExpectEarlierPairAlone(pane.dir(), c.phase);
 }
 
 INSTANTIATE_TEST_SUITE_P(
