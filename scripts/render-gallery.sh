@@ -7,13 +7,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-batch=${HILLCAST_BATCH:-build/hillcast-batch}
-batch=$(realpath "$batch" 2>/dev/null || echo "$batch")
-if [ ! -x "$batch" ]; then
-  echo "$batch is missing: build it first with make" >&2
-  exit 1
-fi
-command -v povray >/dev/null || { echo "povray is missing: sudo apt-get install -y povray" >&2; exit 1; }
+. scripts/picture-tools.sh
 
 out=$(realpath -m "${OUT:-docs/gallery}")
 steps=${STEPS:-80}

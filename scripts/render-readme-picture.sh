@@ -8,13 +8,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-batch=${HILLCAST_BATCH:-build/hillcast-batch}
-batch=$(realpath "$batch" 2>/dev/null || echo "$batch")
-if [ ! -x "$batch" ]; then
-  echo "$batch is missing: build it first with make" >&2
-  exit 1
-fi
-command -v povray >/dev/null || { echo "povray is missing: sudo apt-get install -y povray" >&2; exit 1; }
+. scripts/picture-tools.sh
 
 # The scene's camera stands over the high-x edge at height 2, half the z
 # range in front of the low-z edge, and looks at the surface over the centre:
