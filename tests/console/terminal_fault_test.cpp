@@ -72,45 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PaneKill{"DuringTheFinalWaitWithSighupBlocked", Phase::kFinalWait, true}),
     PaneKillName);
 
-// ------------------------------------------------- signals and the break key
-
-struct SignalCase {
-  const char* name;
-  int signal_number;
-  Phase phase;
-};
-
-void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
-
-std::string SignalCaseName(const ::testing::TestParamInfo<SignalCase>& param) {
-  return param.param.name;
-}
-
-class TerminatingSignal : public ::testing::TestWithParam<SignalCase> {};
-
-TEST_P(TerminatingSignal, EndsQuietlyWithItsStatusAndRestoresTheTerminal) {
-  const SignalCase& c = GetParam();
-  TmuxPane pane;
-  StartTool(pane);
-  const int pid = pane.ChildPid();
-  ASSERT_GT(pid, 0);
-  PlantEarlierPair(pane.dir());
-  Reach(pane, c.phase);
-  if (HasFatalFailure() || IsSkipped()) return;
-  kill(pid, c.signal_number);
-  EXPECT_EQ(pane.WaitForExitCode(), 128 + c.signal_number) << pane.Screen();
-  ExpectTerminalRestored(pane);
-  EXPECT_EQ(pane.Screen().find("^C"), std::string::npos) << pane.Screen();
-  if (c.phase == Phase::kSweep) ExpectEarlierPairAlone(pane.dir());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Terminal, TerminatingSignal,
-    ::testing::Values(SignalCase{"SighupDuringTheForm", SIGHUP, Phase::kForm},
-                      SignalCase{"SighupDuringTheSweep", SIGHUP, Phase::kSweep},
-                      SignalCase{"SigtermDuringTheSweep", SIGTERM, Phase::kSweep},
-                      SignalCase{"SigtermDuringTheFinalWait", SIGTERM, Phase::kFinalWait}),
-    SignalCaseName);
+// ------------------------------------------------------------ the break key
 
 TEST(TerminalFault, CtrlCDuringALiveSweepLeavesTheEarlierFiles) {
   TmuxPane pane;

@@ -78,6 +78,10 @@ TEST_P(SignalInPhase, EndsAtOnceAndLeavesTheEarlierPair) {
   EXPECT_LT(took.count(), 10000) << took.count() << " ms";
   EXPECT_EQ(pane.WaitForExitCode(), c.signal_number == SIGINT ? 255 : 128 + c.signal_number);
   ExpectTerminalRestored(pane);
+  // Only the break key echoes "^C"; a signal from outside ends quietly.
+  if (c.signal_number != SIGINT) {
+    EXPECT_EQ(pane.Screen().find("^C"), std::string::npos) << pane.Screen();
+  }
   ExpectEarlierPairAlone(pane.dir(), c.phase);
 }
 
@@ -88,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"SigintAtTheFinalWait", SIGINT, Phase::kFinalWait},
                       StopCase{"SigtermInTheForm", SIGTERM, Phase::kForm},
                       StopCase{"SigtermInTheSweep", SIGTERM, Phase::kSweep},
+                      StopCase{"SigtermAtTheFinalWait", SIGTERM, Phase::kFinalWait},
+                      StopCase{"SighupInTheForm", SIGHUP, Phase::kForm},
                       StopCase{"SighupInTheSweep", SIGHUP, Phase::kSweep},
                       StopCase{"SighupAtTheFinalWait", SIGHUP, Phase::kFinalWait}),
     [](const ::testing::TestParamInfo<StopCase>& p) { return std::string(p.param.name); });
