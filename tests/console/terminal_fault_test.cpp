@@ -74,6 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ------------------------------------------------------------ the break key
 
+// The screen row that shows the progress box's "DONE", 0 if none does.
+int FigureRow(const TmuxPane& pane) {
+  for (int row = 1; row <= 25; ++row) {
+    if (pane.Text(5, row, 4) == "DONE") return row;
+  }
+  return 0;
+}
+
 TEST(TerminalFault, CtrlCDuringALiveSweepLeavesTheEarlierFiles) {
   TmuxPane pane;
   StartTool(pane);
@@ -82,8 +90,12 @@ TEST(TerminalFault, CtrlCDuringALiveSweepLeavesTheEarlierFiles) {
   if (HasFatalFailure() || IsSkipped()) return;
   pane.Press("C-c");
   EXPECT_EQ(pane.WaitForExitCode(), 255) << pane.Screen();
-  // "^C" where the sweep's cursor stood, behind the figure in the box.
-  EXPECT_EQ(pane.Text(13, 22, 2), "^C") << pane.Screen();
+  // "^C" where the sweep's cursor stood: behind the figure in the box, or at
+  // the start of the line below it when the break came just after a row's end
+  // (the shell's lines after the tool then scroll the screen up by one).
+  const int row = FigureRow(pane);
+  ASSERT_GT(row, 0) << pane.Screen();
+  EXPECT_TRUE(pane.Text(13, row, 2) == "^C" || pane.Text(1, row + 1, 2) == "^C") << pane.Screen();
   ExpectTerminalRestored(pane);
   ExpectEarlierPairAlone(pane.dir());
 }
