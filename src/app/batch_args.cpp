@@ -10,6 +10,7 @@
 #include "app/render_runner.h"
 #include "common/echoed_text.h"
 #include "common/number_text.h"
+#include "sampler/grid_sweep.h"
 
 namespace hillcast {
 namespace {
@@ -125,7 +126,7 @@ std::string ApplyExtras(const Values& v, BatchRequest* request) {
 
 unsigned WorkerThreads(unsigned requested, unsigned cores) {
   cores = std::max(cores, 1u);  // 0: the count is not known
-  return requested == 0 ? cores : std::min(requested, cores);
+  return requested == 0 ? DefaultWorkers(cores) : std::min(requested, cores);
 }
 
 BatchParse ParseBatchArguments(const std::vector<std::string>& args) {

@@ -50,8 +50,8 @@ std::span<const BatchOption> BatchOptions() {
        "given as WIDTHxHEIGHT (for example 640x480), antialiased",
        false},
       {"threads", "N",
-       "worker threads (default: all cores; at most the cores are used); the files do "
-       "not depend on it",
+       "worker threads (default: all cores, the writer on one and the workers on the "
+       "others; at most the cores are used); the files do not depend on it",
        false},
       {"quiet", "", "no progress bar and no summary line", false},
       {"no-space-check", "", "do not refuse a job that the file system cannot hold", false},

@@ -17,6 +17,14 @@ ProgressBar::ProgressBar(std::FILE* stream)
 void ProgressBar::ShowFigure(int figure, std::uint64_t cells_done) {
   // Checking the clock once per 256 cells keeps the bar off the hot path.
   if ((cells_done & 0xff) != 0 && cells_done != 1) return;
+  DrawWhenDue(figure, cells_done);
+}
+
+void ProgressBar::ShowFigures(std::span<const int> figures, std::uint64_t cells_before) {
+  if (!figures.empty()) DrawWhenDue(figures.back(), cells_before + figures.size());
+}
+
+void ProgressBar::DrawWhenDue(int figure, std::uint64_t cells_done) {
   const auto now = std::chrono::steady_clock::now();
   if (now - last_draw_ < kRedrawEvery) return;
   last_draw_ = now;

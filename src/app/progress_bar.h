@@ -13,12 +13,14 @@ class ProgressBar final : public ProgressSink {
   explicit ProgressBar(std::FILE* stream);
   void Begin(std::uint64_t cells) override { total_ = cells; }
   void ShowFigure(int figure, std::uint64_t cells_done) override;
+  void ShowFigures(std::span<const int> figures, std::uint64_t cells_before) override;
   void EndRow() override {}
   void ShowDone() override;
   void Clear();  // wipes the bar before other output
 
  private:
   void Draw(int figure, std::uint64_t cells_done);
+  void DrawWhenDue(int figure, std::uint64_t cells_done);
 
   std::FILE* stream_;
   std::uint64_t total_ = 0;

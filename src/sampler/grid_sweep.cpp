@@ -26,6 +26,13 @@ struct Tally {
     }
     progress.ShowFigure(row.figures[c], outcome->cells + outcome->left_out);
   }
+  // Counts the row's cells, none of them left out, and shows their figures.
+  void CountAll(const BandRow& row, ProgressSink& progress) {
+    ThrowIfStopped();
+    const std::uint64_t before = outcome->cells + outcome->left_out;
+    outcome->cells += row.figures.size();
+    progress.ShowFigures(row.figures, before);
+  }
   // After the row's cells: false when the sweep stops in it.
   bool Close(const BandRow& row) {
     if (row.stop_at >= 0) {
@@ -66,11 +73,15 @@ bool WriteFinishedRow(BandCrew& crew, int r, OutputChannel& out, ProgressSink& p
   out.CheckOutput();
   if (r > 0) progress.EndRow();
   for (const BandRow* row : rows) {
-    auto hole = row->holes.begin();
-    for (std::size_t c = 0; c < row->figures.size(); ++c) {
-      const bool is_hole = hole != row->holes.end() && *hole == static_cast<int>(c);
-      if (is_hole) ++hole;
-      tally->Count(*row, c, is_hole, progress);
+    if (row->holes.empty()) {
+      tally->CountAll(*row, progress);
+    } else {
+      auto hole = row->holes.begin();
+      for (std::size_t c = 0; c < row->figures.size(); ++c) {
+        const bool is_hole = hole != row->holes.end() && *hole == static_cast<int>(c);
+        if (is_hole) ++hole;
+        tally->Count(*row, c, is_hole, progress);
+      }
     }
     if (!tally->Close(*row)) return false;
   }

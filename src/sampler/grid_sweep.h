@@ -23,11 +23,14 @@ struct SweepSetup {
   const CompiledFormula& formula;
   const GridPlan& grid;
   MeshWriter& mesh;      // its texts on the workers, its cells on the writer
-  unsigned threads = 1;  // 0: all cores
+  unsigned threads = 1;  // workers; 0: DefaultWorkers of the machine's cores
   // Leave out a cell that meets a point without value (the mesh writer's
   // SkipCell) instead of stopping there.
   bool holes = false;
 };
+
+// All cores: one for the writer, the others for the workers (at least one).
+constexpr unsigned DefaultWorkers(unsigned cores) noexcept { return cores > 2 ? cores - 1 : 1; }
 
 struct SweepOutcome {
   std::uint64_t cells = 0;     // cells written

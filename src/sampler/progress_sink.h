@@ -2,6 +2,7 @@
 // writes it into the form's progress box; the batch tool draws a bar.
 #pragma once
 #include <cstdint>
+#include <span>
 
 namespace hillcast {
 
@@ -13,6 +14,12 @@ class ProgressSink {
   // After every cell: the integer part of DonePercent (0..99 in practice).
   // cells_done counts the cells written so far, the current one included.
   virtual void ShowFigure(int figure, std::uint64_t cells_done) = 0;
+  // After a run of cells: ShowFigure for each of them, in order; cells_before
+  // counts the cells written before the first. A sink that draws only now
+  // and then may look at the last figure alone.
+  virtual void ShowFigures(std::span<const int> figures, std::uint64_t cells_before) {
+    for (const int figure : figures) ShowFigure(figure, ++cells_before);
+  }
   // After every row: the sweep's line end on the console.
   virtual void EndRow() = 0;
   // After the include file's closing line: the figure 100.
@@ -23,6 +30,7 @@ class ProgressSink {
 class NullProgress final : public ProgressSink {
  public:
   void ShowFigure(int, std::uint64_t) override {}
+  void ShowFigures(std::span<const int>, std::uint64_t) override {}
   void EndRow() override {}
   void ShowDone() override {}
 };

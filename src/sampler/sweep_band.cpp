@@ -26,7 +26,7 @@ SampleFailure CellFailure(const BandRow& row, int c) {
 // How many rows a band may run ahead of the writer. The slack absorbs the
 // moments a worker waits for a core; the bytes in flight stay about the same
 // whatever the grid, so memory stays flat.
-constexpr std::size_t kBytesInFlight = 4 << 20;
+constexpr std::size_t kBytesInFlight = 8 << 20;
 constexpr int kMinRingDepth = 2, kMaxRingDepth = 64;
 constexpr int kWorkerNice = 5;                        // below the writer thread
 constexpr auto kNap = std::chrono::microseconds(50);  // a worker's wait for room
@@ -42,8 +42,7 @@ int RingDepth(int columns, const MeshWriter& mesh) {
 }
 
 unsigned ThreadCount(unsigned requested) {
-  if (requested != 0) return requested;
-  return std::max(1u, std::thread::hardware_concurrency());
+  return requested != 0 ? requested : DefaultWorkers(std::thread::hardware_concurrency());
 }
 
 }  // namespace

@@ -24,9 +24,10 @@ unsigned ThreadsOf(std::vector<std::string> extra) {
 }
 
 // What a user gets who types no --threads: every core, not one worker.
+// The writer takes a core of its own, the workers all the others.
 TEST(BatchThreads, DefaultIsEveryCore) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  EXPECT_EQ(ThreadsOf({}), cores);
+  EXPECT_EQ(ThreadsOf({}), cores > 2 ? cores - 1 : 1);
   EXPECT_EQ(ThreadsOf({"--threads", "1"}), 1u);
   EXPECT_EQ(ThreadsOf({"--threads=1024"}), cores);
 }
@@ -35,7 +36,8 @@ TEST(BatchThreads, RequestIsHeldToTheCores) {
   struct Case {
     unsigned requested, cores, workers;
   } cases[] = {
-      {0, 15, 15},  {0, 1, 1},      {0, 0, 1},     // not given: all cores (unknown: one)
+      {0, 15, 14},  {0, 2, 1},      {0, 1, 1},     // not given: all cores, the writer on one
+      {0, 0, 1},                                   // cores unknown: one worker
       {1, 15, 1},   {7, 15, 7},     {15, 15, 15},  // at most the cores: as asked
       {16, 15, 15}, {1024, 15, 15}, {1024, 0, 1},
   };
