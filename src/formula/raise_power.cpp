@@ -24,6 +24,14 @@
 // q + [phi < r] products and enters the next run at (phi - r) mod s. Every
 // binade has the same runs, and the products that leave a binade are taken
 // one at a time in extended arithmetic, as the plain loop takes them.
+//
+// Near 1 + 2^-19 the runs are as narrow as the step, which then changes at
+// nearly every product, and no shortcut over such a stretch is known: the
+// walk iterates u -> floor((u B + c) / 2^39), whose iterates have no closed
+// form. There the products are taken one by one in integers: with
+// t = m D + c carried along each is a shift, a multiply and an add (in 64
+// bits while D < 2^24), and the exit is tested once per stretch of products
+// that surely start below it, the largest step apart at most.
 #include <algorithm>
 #include <cmath>
 
@@ -89,7 +97,37 @@ struct Binade {
     return kSpan + 1 - CeilDiv((u128{2 * s - 1} << 39) + (1 << 15) + 1, D);
   }
   u64 NextStep(u64 s) const noexcept { return rising ? s + 1 : s - 1; }
+  // The largest step from a u below the exit, given the step at u: the step
+  // grows with u rising and shrinks falling.
+  u64 LargestStep(u64 step_at_u) const noexcept { return rising ? Step(exit - 1) : step_at_u; }
 };
+
+// n products from u, one at a time, with t = m D + (the rounding's constant)
+// carried along so that each takes one shift, one multiply and one add.
+// m < 2^40 and D < 2^24 keep t below 2^64.
+template <bool kRising>
+u64 StepPlainly64(u64 u, u64 D, u64 n) noexcept {
+  constexpr int kShift = kRising ? 39 : 40;
+  constexpr u64 kRound = kRising ? (u64{1} << 38) + (1 << 14) : kHalfSpan - (1 << 15) - 1;
+  u64 t = (kRising ? u : kSpan - u) * D + kRound;
+  const auto one = [&] {
+    const u64 s = t >> kShift;
+    u += s;
+    t = kRising ? t + s * D : t - s * D;
+  };
+  for (; n >= 4; n -= 4) one(), one(), one(), one();
+  for (; n > 0; --n) one();
+  return u;
+}
+
+constexpr u64 kNarrowBelow = u64{1} << 24;  // D whose products m D fit in 64 bits
+
+u64 StepPlainly(const Binade& b, u64 u, u64 n) noexcept {
+  if (b.D < kNarrowBelow)
+    return b.rising ? StepPlainly64<true>(u, b.D, n) : StepPlainly64<false>(u, b.D, n);
+  for (; n > 0; --n) u += b.Step(u);
+  return u;
+}
 
 // The widths of consecutive runs: the run ends are ceilings of an arithmetic
 // sequence (numerators 2^39 apart rising, 2^40 falling) over D, so each width
@@ -176,6 +214,10 @@ u64 CrossRuns(const Binade& b, u64 s_prev, u64 start, u64 phi, u64* remaining) n
   return start + phi;
 }
 
+// Runs of fewer steps than this are stepped through plainly: a plain
+// product costs less than a run's bookkeeping.
+constexpr u64 kPlainRunSteps = 4;
+
 // Takes the products from u while u < exit, at most *remaining of them.
 u64 WalkBinade(const Binade& b, u64 u, u64* remaining) noexcept {
   while (*remaining > 0 && u < b.exit) {
@@ -184,9 +226,12 @@ u64 WalkBinade(const Binade& b, u64 u, u64* remaining) noexcept {
       *remaining = 0;
       break;
     }
-    if (b.run_width < 2 * s) {  // runs of a step or two: step plainly
-      u += s;
-      --*remaining;
+    if (b.run_width < kPlainRunSteps * s) {  // runs of a few steps: step plainly
+      // as many products as surely start below the exit, the largest step
+      // apart at most
+      const u64 n = std::min((b.exit - u + b.LargestStep(s) - 1) / b.LargestStep(s), *remaining);
+      u = StepPlainly(b, u, n);
+      *remaining -= n;
       continue;
     }
     const u64 run_end = b.RunEnd(s);
