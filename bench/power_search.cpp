@@ -1,7 +1,8 @@
 // Searches for the slowest powers: bases 1 + D 2^-39 and 1 - D 2^-40 for D
-// on a geometric grid, each with the exponent 2^31 - 1 and with the largest
-// exponent whose power stays inside the Real6 range (the longest walk that
-// neither overflows nor vanishes). Prints the slowest as a Markdown table:
+// on a geometric grid (finer where the runs are about one step wide), each
+// with the exponent 2^31 - 1 and with the largest exponent whose power stays
+// inside the Real6 range (the longest walk that neither overflows nor
+// vanishes). Prints the slowest as a Markdown table:
 // base, exponent, time of one RaisePower (the best of a few).
 #include <algorithm>
 #include <chrono>
@@ -37,9 +38,15 @@ double BestTime(Extended base, Extended exponent) {
 }  // namespace
 
 int main() {
+  // Every quarter octave of D, and every sixteenth where the runs are about
+  // one step wide (D from 2^18 to 2^21), the slowest band.
+  std::vector<double> octaves;
+  for (int j = 0; j <= 4 * 36; ++j) octaves.push_back(j / 4.0);
+  for (int j = 18 * 16; j <= 21 * 16; ++j)
+    if (j % 4 != 0) octaves.push_back(j / 16.0);
   std::vector<Trial> trials;
-  for (int j = 0; j <= 4 * 36; ++j) {
-    const auto units = static_cast<Extended>(std::llround(std::pow(2.0, j / 4.0)));
+  for (const double octave : octaves) {
+    const auto units = static_cast<Extended>(std::llround(std::pow(2.0, octave)));
     for (const bool rising : {true, false}) {
       const Extended base = rising ? 1 + std::ldexp(units, -39) : 1 - std::ldexp(units, -40);
       if (!(base > 0.5L && base < 2)) continue;

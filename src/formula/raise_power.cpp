@@ -28,10 +28,12 @@
 // Near 1 + 2^-19 the runs are as narrow as the step, which then changes at
 // nearly every product, and no shortcut over such a stretch is known: the
 // walk iterates u -> floor((u B + c) / 2^39), whose iterates have no closed
-// form. There the products are taken one by one in integers: with
-// t = m D + c carried along each is a shift, a multiply and an add (in 64
-// bits while D < 2^24), and the exit is tested once per stretch of products
-// that surely start below it, the largest step apart at most.
+// form. There the products are taken one by one in integers, in 64 bits
+// while D < 2^24: with t = m D + c carried along, the step t >> k moves by
+// a or a + 1 between products for a = (s D) >> k, which stays for many
+// thousands of products, so each product is an add, a compare and a choice.
+// The exit is tested once per stretch of products that surely start below
+// it, the largest step apart at most.
 #include <algorithm>
 #include <cmath>
 
@@ -77,7 +79,8 @@ struct Binade {
   bool rising;
   u64 D;
   u64 exit;
-  u64 run_width;  // of every run, less at most one
+  u64 run_width;   // of every run, less at most one
+  u64 plain_from;  // the least step whose runs are stepped through plainly
 
   explicit Binade(Extended magnitude) noexcept : rising(magnitude > 1.0L) {
     const u64 B = static_cast<u64>(ldexpl(magnitude, rising ? 39 : 40));
@@ -85,6 +88,10 @@ struct Binade {
     const u64 stay = CeilDiv(u128{1} << 79, B);  // the least m with m B >= 2^79
     exit = rising ? stay : kSpan - stay + 1;
     run_width = (rising ? kHalfSpan : kSpan) / D;
+    // Runs of fewer steps than this cost more in bookkeeping than the plain
+    // products (as timed by bench/power_search).
+    const u64 plain_run_steps = rising ? 8 : 6;
+    plain_from = run_width / plain_run_steps + 1;
   }
   u64 Step(u64 u) const noexcept {
     return rising ? static_cast<u64>((u128{u} * D + (u64{1} << 38) + (1 << 14)) >> 39)
@@ -102,22 +109,57 @@ struct Binade {
   u64 LargestStep(u64 step_at_u) const noexcept { return rising ? Step(exit - 1) : step_at_u; }
 };
 
-// n products from u, one at a time, with t = m D + (the rounding's constant)
-// carried along so that each takes one shift, one multiply and one add.
-// m < 2^40 and D < 2^24 keep t below 2^64.
+// The products one at a time in t = m D + c (c the rounding's constant):
+// each takes s = t >> k and t +- s D. From one product to the next the step
+// moves by a or a + 1 for a = (s D) >> k, the carry telling which, so while
+// a stays each product is an add, a compare with the threshold H of the
+// carry and a choice between two next P = s D, with no multiply. t and H
+// stay below 2^64 while D < 2^24.
+template <bool kRising>
+struct NarrowWalk {
+  static constexpr int kShift = kRising ? 39 : 40;
+  static constexpr u64 kOne = u64{1} << kShift;
+  static constexpr u64 kRound = kRising ? (u64{1} << 38) + (1 << 14) : kHalfSpan - (1 << 15) - 1;
+  u64 D;
+  u64 t;
+
+  // len products in which a stays.
+  void Stretch(u64 s, u64 a, u64 len) noexcept {
+    const u64 aD = a * D, aN = a << kShift;
+    u64 P = s * D;
+    u64 H = kRising ? (s + a + 1) << kShift : (s - a) << kShift;
+    for (u64 i = 0; i < len; ++i) {
+      t = kRising ? t + P : t - P;
+      const bool carry = kRising ? t >= H : t < H;
+      const u64 P_a = kRising ? P + aD : P - aD;
+      const u64 P_carry = kRising ? P_a + D : P_a - D;
+      const u64 H_a = kRising ? H + aN : H - aN;
+      P = carry ? P_carry : P_a;
+      H = carry ? (kRising ? H_a + kOne : H_a - kOne) : H_a;
+    }
+  }
+  // n products, in stretches: P moves by (a + 1) D at most per product, and
+  // a stays while P stays below (a + 1) 2^k rising, at a 2^k or above falling.
+  void Products(u64 n) noexcept {
+    while (n > 0) {
+      const u64 s = t >> kShift;
+      const u64 P = s * D;
+      const u64 a = P >> kShift;
+      const u64 room = kRising ? ((a + 1) << kShift) - 1 - P : P - (a << kShift);
+      const u64 len = std::min(room / ((a + 1) * D) + 1, n);
+      Stretch(s, a, len);
+      n -= len;
+    }
+  }
+};
+
 template <bool kRising>
 u64 StepPlainly64(u64 u, u64 D, u64 n) noexcept {
-  constexpr int kShift = kRising ? 39 : 40;
-  constexpr u64 kRound = kRising ? (u64{1} << 38) + (1 << 14) : kHalfSpan - (1 << 15) - 1;
-  u64 t = (kRising ? u : kSpan - u) * D + kRound;
-  const auto one = [&] {
-    const u64 s = t >> kShift;
-    u += s;
-    t = kRising ? t + s * D : t - s * D;
-  };
-  for (; n >= 4; n -= 4) one(), one(), one(), one();
-  for (; n > 0; --n) one();
-  return u;
+  using Walk = NarrowWalk<kRising>;
+  Walk walk{D, (kRising ? u : kSpan - u) * D + Walk::kRound};
+  walk.Products(n);
+  const u64 m = (walk.t - Walk::kRound) / D;
+  return kRising ? m : kSpan - m;
 }
 
 constexpr u64 kNarrowBelow = u64{1} << 24;  // D whose products m D fit in 64 bits
@@ -214,10 +256,6 @@ u64 CrossRuns(const Binade& b, u64 s_prev, u64 start, u64 phi, u64* remaining) n
   return start + phi;
 }
 
-// Runs of fewer steps than this are stepped through plainly: a plain
-// product costs less than a run's bookkeeping.
-constexpr u64 kPlainRunSteps = 4;
-
 // Takes the products from u while u < exit, at most *remaining of them.
 u64 WalkBinade(const Binade& b, u64 u, u64* remaining) noexcept {
   while (*remaining > 0 && u < b.exit) {
@@ -226,7 +264,7 @@ u64 WalkBinade(const Binade& b, u64 u, u64* remaining) noexcept {
       *remaining = 0;
       break;
     }
-    if (b.run_width < kPlainRunSteps * s) {  // runs of a few steps: step plainly
+    if (s >= b.plain_from) {  // runs of a few steps: step plainly
       // as many products as surely start below the exit, the largest step
       // apart at most
       const u64 n = std::min((b.exit - u + b.LargestStep(s) - 1) / b.LargestStep(s), *remaining);

@@ -194,6 +194,9 @@ TEST(RaisePower, SlowestFoundMatchTheLoopsRecordedResults) {
       {0xf.ffff28bbp-4L, 110202839, EvalFailure::kNone, 0xb.504f8a1p-131L},
       {0x8.00008p-3L, 91942457, EvalFailure::kNone, 0xb.504ef5d1p+123L},
       {0x8.00009837fp-3L, 77314092, EvalFailure::kNone, 0xb.504f016edp+123L},
+      {0x8.00004f7aap-3L, 148072218, EvalFailure::kNone, 0xb.504f17fep+123L},
+      {0x8.00004p-3L, 183884870, EvalFailure::kNone, 0xb.504ee7a99p+123L},  // 1+2^-18
+      {0xf.ffff9d4c7p-4L, 240354391, EvalFailure::kNone, 0xb.504f4cbb7p-131L},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(R6(c.base), c.base);
