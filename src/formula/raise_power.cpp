@@ -28,12 +28,13 @@
 // Near 1 + 2^-19 the runs are as narrow as the step, which then changes at
 // nearly every product, and no shortcut over such a stretch is known: the
 // walk iterates u -> floor((u B + c) / 2^39), whose iterates have no closed
-// form. There the products are taken one by one in integers, in 64 bits
-// while D < 2^24: with t = m D + c carried along, the step t >> k moves by
+// form. Where runs are shorter than 32 steps and D < 2^24, the walk goes in
+// 64-bit integers with t = m D + c carried along: the step t >> k moves by
 // a or a + 1 between products for a = (s D) >> k, which stays for many
-// thousands of products, so each product is an add, a compare and a choice.
-// The exit is tested once per stretch of products that surely start below
-// it, the largest step apart at most.
+// thousands of products, so each product is an add, a compare and a choice;
+// at a = 0 a run of 8 products or more is crossed with one division. The
+// exit is tested once per stretch of products that surely start below it,
+// the largest step apart at most.
 #include <algorithm>
 #include <cmath>
 
@@ -58,8 +59,9 @@ namespace {
 using u64 = std::uint64_t;
 __extension__ using u128 = unsigned __int128;  // GCC and Clang: products of 64-bit significands
 
-constexpr u64 kHalfSpan = u64{1} << 39;  // the least significand
-constexpr u64 kSpan = u64{1} << 40;      // one past the greatest
+constexpr u64 kHalfSpan = u64{1} << 39;     // the least significand
+constexpr u64 kSpan = u64{1} << 40;         // one past the greatest
+constexpr u64 kNarrowBelow = u64{1} << 24;  // D whose products m D fit in 64 bits
 
 // The last steps of the power rule, from acc = base^k built by products.
 EvalFailure FinishPower(Extended acc, Extended exponent, Extended* result) noexcept {
@@ -88,9 +90,9 @@ struct Binade {
     const u64 stay = CeilDiv(u128{1} << 79, B);  // the least m with m B >= 2^79
     exit = rising ? stay : kSpan - stay + 1;
     run_width = (rising ? kHalfSpan : kSpan) / D;
-    // Runs of fewer steps than this cost more in bookkeeping than the plain
-    // products (as timed by bench/power_search).
-    const u64 plain_run_steps = rising ? 8 : 6;
+    // Runs of fewer steps than this go faster one product at a time (as
+    // timed by bench/power_search), which crosses long runs too.
+    const u64 plain_run_steps = 32;
     plain_from = run_width / plain_run_steps + 1;
   }
   u64 Step(u64 u) const noexcept {
@@ -109,25 +111,27 @@ struct Binade {
   u64 LargestStep(u64 step_at_u) const noexcept { return rising ? Step(exit - 1) : step_at_u; }
 };
 
-// The products one at a time in t = m D + c (c the rounding's constant):
-// each takes s = t >> k and t +- s D. From one product to the next the step
-// moves by a or a + 1 for a = (s D) >> k, the carry telling which, so while
-// a stays each product is an add, a compare with the threshold H of the
-// carry and a choice between two next P = s D, with no multiply. t and H
-// stay below 2^64 while D < 2^24.
+// The products in t = m D + c (c the rounding's constant): each takes
+// s = t >> k and t +- s D. From one product to the next the step moves by a
+// or a + 1 for a = (s D) >> k, the carry telling which, so while a stays
+// each product is an add, a compare with the threshold H of the carry and a
+// choice between two next P = s D, with no multiply. At a = 0 the step moves
+// by one at each carry, and a run of equal steps of many products is
+// crossed at once: the carry comes at the product that takes t past H. t and
+// H stay below 2^64 while D < 2^24.
 template <bool kRising>
 struct NarrowWalk {
   static constexpr int kShift = kRising ? 39 : 40;
   static constexpr u64 kOne = u64{1} << kShift;
   static constexpr u64 kRound = kRising ? (u64{1} << 38) + (1 << 14) : kHalfSpan - (1 << 15) - 1;
+  static constexpr u64 kLongRunBelow = kOne / 8;  // P of runs of 8 products or more
   u64 D;
   u64 t;
+  u64 P = 0, H = 0;
 
-  // len products in which a stays.
-  void Stretch(u64 s, u64 a, u64 len) noexcept {
+  // len products while a stays.
+  void Plainly(u64 a, u64 len) noexcept {
     const u64 aD = a * D, aN = a << kShift;
-    u64 P = s * D;
-    u64 H = kRising ? (s + a + 1) << kShift : (s - a) << kShift;
     for (u64 i = 0; i < len; ++i) {
       t = kRising ? t + P : t - P;
       const bool carry = kRising ? t >= H : t < H;
@@ -138,16 +142,31 @@ struct NarrowWalk {
       H = carry ? (kRising ? H_a + kOne : H_a - kOne) : H_a;
     }
   }
+  // At a = 0, whole runs while they are long, within len products. Returns
+  // the products left.
+  u64 ByRuns(u64 len) noexcept {
+    while (len > 0 && P < kLongRunBelow) {
+      const u64 run = (kRising ? H - 1 - t : t - H) / P + 1;  // the last one carries
+      const u64 k = std::min(run, len);
+      t = kRising ? t + k * P : t - k * P;
+      len -= k;
+      if (k < run) break;
+      P = kRising ? P + D : P - D;
+      H = kRising ? H + kOne : H - kOne;
+    }
+    return len;
+  }
   // n products, in stretches: P moves by (a + 1) D at most per product, and
   // a stays while P stays below (a + 1) 2^k rising, at a 2^k or above falling.
   void Products(u64 n) noexcept {
     while (n > 0) {
       const u64 s = t >> kShift;
-      const u64 P = s * D;
+      P = s * D;
       const u64 a = P >> kShift;
+      H = kRising ? (s + a + 1) << kShift : (s - a) << kShift;
       const u64 room = kRising ? ((a + 1) << kShift) - 1 - P : P - (a << kShift);
       const u64 len = std::min(room / ((a + 1) * D) + 1, n);
-      Stretch(s, a, len);
+      Plainly(a, a == 0 ? ByRuns(len) : len);
       n -= len;
     }
   }
@@ -161,8 +180,6 @@ u64 StepPlainly64(u64 u, u64 D, u64 n) noexcept {
   const u64 m = (walk.t - Walk::kRound) / D;
   return kRising ? m : kSpan - m;
 }
-
-constexpr u64 kNarrowBelow = u64{1} << 24;  // D whose products m D fit in 64 bits
 
 u64 StepPlainly(const Binade& b, u64 u, u64 n) noexcept {
   if (b.D < kNarrowBelow)
@@ -264,7 +281,7 @@ u64 WalkBinade(const Binade& b, u64 u, u64* remaining) noexcept {
       *remaining = 0;
       break;
     }
-    if (s >= b.plain_from) {  // runs of a few steps: step plainly
+    if (s >= b.plain_from) {  // runs of few steps: step plainly
       // as many products as surely start below the exit, the largest step
       // apart at most
       const u64 n = std::min((b.exit - u + b.LargestStep(s) - 1) / b.LargestStep(s), *remaining);
