@@ -31,12 +31,16 @@
 // form. Where runs are shorter than 32 steps and D < 2^24, the walk goes in
 // 64-bit integers with t = m D + c carried along: the step t >> k moves by
 // a or a + 1 between products for a = (s D) >> k, which stays for many
-// thousands of products, so each product is an add, a compare and a choice;
-// at a = 0 a run of 8 products or more is crossed with one division. The
-// exit is tested once per stretch of products that surely start below it,
-// the largest step apart at most.
+// thousands of products, so each product is an add, a compare and a choice.
+// At a = 0, where runs are 4 products long or more, a whole run is crossed
+// at once: with 2^k = Q P + R for P = s D it takes Q or Q + 1 products
+// (falling, at times Q - 1), which an add and a compare tell, and Q and R
+// follow P from run to run without a division. The exit is tested once per
+// stretch of products that surely start below it, the largest step apart at
+// most.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "common/break_signals.h"
 #include "formula/operations.h"
@@ -124,7 +128,7 @@ struct NarrowWalk {
   static constexpr int kShift = kRising ? 39 : 40;
   static constexpr u64 kOne = u64{1} << kShift;
   static constexpr u64 kRound = kRising ? (u64{1} << 38) + (1 << 14) : kHalfSpan - (1 << 15) - 1;
-  static constexpr u64 kLongRunBelow = kOne / 8;  // P of runs of 8 products or more
+  static constexpr u64 kLongRunBelow = kOne / 4;  // P of runs of 4 products or more
   u64 D;
   u64 t;
   u64 P = 0, H = 0;
@@ -145,16 +149,48 @@ struct NarrowWalk {
   // At a = 0, whole runs while they are long, within len products. Returns
   // the products left.
   u64 ByRuns(u64 len) noexcept {
-    while (len > 0 && P < kLongRunBelow) {
-      const u64 run = (kRising ? H - 1 - t : t - H) / P + 1;  // the last one carries
-      const u64 k = std::min(run, len);
-      t = kRising ? t + k * P : t - k * P;
-      len -= k;
-      if (k < run) break;
-      P = kRising ? P + D : P - D;
-      H = kRising ? H + kOne : H - kOne;
+    if (len == 0 || P >= kLongRunBelow) return len;
+    const u64 first = (kRising ? H - 1 - t : t - H) / P + 1;  // the last one carries
+    if (first > len) {
+      t = kRising ? t + len * P : t - len * P;
+      return 0;
     }
-    return len;
+    t = kRising ? t + first * P : t - first * P;
+    P = kRising ? P + D : P - D;
+    H = kRising ? H + kOne : H - kOne;
+    return RunsAfterACarry(len - first);
+  }
+  // The runs after a carry, in w = t mod 2^k rising, 2^k - 1 - (t mod 2^k)
+  // falling: each product adds P to w, a carry takes 2^k away and moves P by
+  // D. With 2^k = Q P + R, a run entered at w < P + D takes Q + [w < R] -
+  // [w >= R + P] products (the last only falling, where P shrinks), and Q
+  // and R follow P without a division.
+  u64 RunsAfterACarry(u64 len) noexcept {
+    const u64 low = t & (kOne - 1);
+    u64 w = kRising ? low : kOne - 1 - low;
+    u64 Q = kOne / P, R = kOne % P, QD = Q * D;
+    while (len > 0 && (!kRising || P < kLongRunBelow)) {
+      const bool longer = w < R, shorter = !kRising && w >= R + P;
+      const u64 k = Q + (longer ? 1 : 0) - (shorter ? 1 : 0);
+      if (k > len) break;
+      len -= k;
+      w = w - R + (longer ? P : 0) - (shorter ? P : 0);
+      H = kRising ? H + kOne : H - kOne;
+      if (kRising) {
+        P += D;
+        auto rem = static_cast<std::int64_t>(R) - static_cast<std::int64_t>(QD);
+        while (rem < 0) rem += static_cast<std::int64_t>(P), --Q, QD -= D;
+        R = static_cast<u64>(rem);
+      } else {
+        P -= D;
+        R += QD;
+        while (R >= P) R -= P, ++Q, QD += D;
+      }
+    }
+    t = kRising ? H - kOne + w : H + kOne - 1 - w;
+    if (len == 0 || (kRising && P >= kLongRunBelow)) return len;
+    t = kRising ? t + len * P : t - len * P;  // less than a run
+    return 0;
   }
   // n products, in stretches: P moves by (a + 1) D at most per product, and
   // a stays while P stays below (a + 1) 2^k rising, at a 2^k or above falling.
