@@ -197,6 +197,8 @@ TEST(RaisePower, SlowestFoundMatchTheLoopsRecordedResults) {
       {0x8.00004f7aap-3L, 148072218, EvalFailure::kNone, 0xb.504f17fep+123L},
       {0x8.00004p-3L, 183884870, EvalFailure::kNone, 0xb.504ee7a99p+123L},  // 1+2^-18
       {0xf.ffff9d4c7p-4L, 240354391, EvalFailure::kNone, 0xb.504f4cbb7p-131L},
+      {0xf.ffff610adp-4L, 149242890, EvalFailure::kNone, 0xb.504f66ad7p-131L},
+      {0xf.ffff856d4p-4L, 193544017, EvalFailure::kNone, 0xb.504f55d19p-131L},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(R6(c.base), c.base);
