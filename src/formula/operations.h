@@ -22,6 +22,12 @@ EvalFailure ApplyOperation(std::uint8_t code, Extended left, Extended right,
 // loop, without running it where the outcome is already decided.
 EvalFailure RaisePower(Extended base, Extended exponent, Extended* result) noexcept;
 
+// acc times base, n times, each product rounded to Real6 (acc and base
+// positive, acc a Real6): RaisePower's products, from any acc. A break
+// signal pending gives kStopped.
+EvalFailure MultiplyRounded(Extended acc, Extended base, std::uint32_t n,
+                            Extended* result) noexcept;
+
 // k = |n| for n = trunc(exponent) as a signed 32-bit integer, where a magnitude
 // of 2^31 or more (or no number at all) gives n = -2^31, k = 2^31.
 std::uint32_t PowerCount(Extended exponent) noexcept;

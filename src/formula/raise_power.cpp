@@ -419,14 +419,23 @@ EvalFailure WalkProducts(Walk* w) noexcept {
 
 }  // namespace
 
+EvalFailure MultiplyRounded(Extended acc, Extended base, std::uint32_t n,
+                            Extended* result) noexcept {
+  Walk walk{base, acc, n};
+  const EvalFailure failure = WalkProducts(&walk);
+  *result = walk.acc;
+  return failure;
+}
+
 EvalFailure RaisePower(Extended base, Extended exponent, Extended* result) noexcept {
   const std::uint32_t k = PowerCount(exponent);
   Extended acc = base;
   if (k > 1 && base != 0.0L) {
-    Walk walk{std::fabs(base), std::fabs(base), k - 1};
-    if (const EvalFailure f = WalkProducts(&walk); f != EvalFailure::kNone) return f;
+    Extended magnitude = 0;
+    const EvalFailure f = MultiplyRounded(std::fabs(base), std::fabs(base), k - 1, &magnitude);
+    if (f != EvalFailure::kNone) return f;
     const bool negative = base < 0.0L && k % 2 == 1;
-    acc = walk.acc == 0.0L ? 0.0L : negative ? -walk.acc : walk.acc;
+    acc = magnitude == 0.0L ? 0.0L : negative ? -magnitude : magnitude;
   }
   return FinishPower(acc, exponent, result);
 }

@@ -207,5 +207,122 @@ TEST(RaisePower, SlowestFoundMatchTheLoopsRecordedResults) {
   }
 }
 
+// ------------------------------------------------- products from any acc
+
+using u64 = std::uint64_t;
+__extension__ using u128 = unsigned __int128;
+
+// The plain loop from acc: n products, each rounded to Real6.
+Extended LoopFrom(Extended acc, Extended base, std::uint32_t n) {
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (!RoundToReal6(acc * base, &acc)) return -1;  // overflow: not reached here
+  }
+  return acc;
+}
+
+u64 InverseOfOdd(u64 d) {  // d^-1 modulo 2^64
+  u64 x = d;
+  for (int i = 0; i < 6; ++i) x *= 2 - d * x;
+  return x;
+}
+
+// A binade's walk near 1 in its 40-bit significands m: one product moves m
+// by (m D + round) >> shift units, up for a base 1 + D 2^-39, down for
+// 1 - D 2^-40. Only to find start points; the loop decides what is right.
+struct NearOne {
+  bool rising;
+  u64 D;
+  int shift() const { return rising ? 39 : 40; }
+  u64 round() const { return rising ? (u64{1} << 38) + (1 << 14) : (u64{1} << 39) - (1 << 15) - 1; }
+  Extended base() const {
+    return rising ? 1.0L + std::ldexp(static_cast<Extended>(D), -39)
+                  : 1.0L - std::ldexp(static_cast<Extended>(D), -40);
+  }
+  Extended Acc(u64 m) const { return std::ldexp(static_cast<Extended>(m), rising ? -39 : -40); }
+  u64 Next(u64 m) const {
+    const u64 step = static_cast<u64>((u128{m} * D + round()) >> shift());
+    return rising ? m + step : m - step;
+  }
+  // The m whose product gives `to`, 0 when none does (Next never decreases).
+  u64 Before(u64 to) const {
+    u64 lo = u64{1} << 39, hi = (u64{1} << 40) - 1;
+    while (lo < hi) {
+      const u64 mid = lo + (hi - lo) / 2;
+      if (Next(mid) < to) lo = mid + 1;
+      else hi = mid;
+    }
+    return Next(lo) == to ? lo : 0;
+  }
+  // The significand whose t = m D + round is a whole multiple of 2^shift:
+  // the step's carry then comes exactly at the threshold.
+  u64 OnTheThreshold() const {
+    const u64 mask = (u64{1} << shift()) - 1;
+    const u64 r = (0 - round()) * InverseOfOdd(D) & mask;
+    return rising ? (u64{1} << 39) + r : r;  // rising: the one in the binade
+  }
+};
+
+// Starts a few products before a significand that lands exactly on the
+// threshold of a carry, for steps from a fraction of a run to several runs
+// wide (D from 2^11 to 2^24), and compares n products with the plain loop.
+TEST(MultiplyRounded, ProductsThatLandExactlyOnACarryMatchTheLoop) {
+  std::mt19937_64 rng(20261220);
+  int tried = 0;
+  for (int i = 0; i < 400; ++i) {
+    const NearOne walk{i % 2 == 0,
+                       (rng() % (u64{1} << (12 + i % 13))) | 1 | (u64{1} << (11 + i % 13))};
+    u64 m = walk.OnTheThreshold();
+    if (m < (u64{1} << 39)) continue;  // falling: not in this binade
+    for (int back = 1 + i % 4; back > 0 && m != 0; --back) m = walk.Before(m);
+    if (m == 0) continue;  // no product lands there
+    ++tried;
+    for (const std::uint32_t n : {1u, 7u, 3000u, 200000u}) {
+      Extended fast = -2;
+      ASSERT_EQ(MultiplyRounded(walk.Acc(m), walk.base(), n, &fast), EvalFailure::kNone);
+      ASSERT_EQ(fast, LoopFrom(walk.Acc(m), walk.base(), n))
+          << std::hex << (walk.rising ? "rising" : "falling") << " D " << walk.D << " m " << m
+          << std::dec << " n " << n;
+    }
+  }
+  EXPECT_GT(tried, 100);
+}
+
+// A falling run is at times one product shorter than its width says: with
+// P = s D for the step s and 2^40 = Q P + R, a run entered at w (2^40 - 1
+// less t's low 40 bits, t = m D + round) in [R + P, P + D), which needs
+// R < D. Builds such entries and starts a product before, at the carry
+// into the run.
+TEST(MultiplyRounded, FallingRunsOneProductShortMatchTheLoop) {
+  std::mt19937_64 rng(1220);
+  const u128 one = u128{1} << 40;
+  int tried = 0;
+  for (int i = 0; i < 60 && tried < 12; ++i) {
+    const NearOne walk{false, ((u64{1} << 18) + rng() % (u64{1} << 18)) | 1};
+    const u64 D = walk.D;
+    for (u64 s = D / 2; s < D && tried < 12; ++s) {
+      const u64 P = s * D, R = static_cast<u64>(one % P);
+      if (R >= D) continue;
+      // The w of the window whose t = m D + round for a whole m.
+      const u64 residue = static_cast<u64>((u128{s + 1} * one - 1 - walk.round()) % D);
+      const u64 w = P + (residue + D - P % D) % D;
+      if (w < R + P || w >= P + D) continue;
+      const u64 t = static_cast<u64>(u128{s} * one + one - 1 - w);
+      const u64 m = (t - walk.round()) / D;
+      const bool stays = u128{m} * ((u64{1} << 40) - D) >= u128{1} << 79;
+      if (m < (u64{1} << 39) || !stays) continue;
+      const u64 before = m + s + 1;  // a product of step s + 1 comes to m
+      if (walk.Next(before) != m) continue;
+      ++tried;
+      for (const std::uint32_t n : {2u, 3000u, 100000u}) {
+        Extended fast = -2;
+        ASSERT_EQ(MultiplyRounded(walk.Acc(before), walk.base(), n, &fast), EvalFailure::kNone);
+        ASSERT_EQ(fast, LoopFrom(walk.Acc(before), walk.base(), n))
+            << std::hex << "D " << D << " m " << before << std::dec << " n " << n;
+      }
+    }
+  }
+  EXPECT_GE(tried, 3);
+}
+
 }  // namespace
 }  // namespace hillcast
