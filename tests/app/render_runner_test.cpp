@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/render_runner.h"
-#include "job/temp_dir.h"
+#include "temp_dir.h"
 
 namespace hillcast {
 namespace {

@@ -20,7 +20,7 @@
 
 #include "address_sanitizer.h"
 #include "job/batch_tool.h"
-#include "job/temp_dir.h"
+#include "temp_dir.h"
 
 extern char** environ;
 

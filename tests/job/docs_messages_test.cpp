@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "job/batch_tool.h"
-#include "job/temp_dir.h"
+#include "temp_dir.h"
 
 namespace hillcast::testing {
 namespace {

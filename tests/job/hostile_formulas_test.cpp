@@ -8,7 +8,7 @@
 
 #include "console/hostile_formula_cases.h"
 #include "job/batch_tool.h"
-#include "job/temp_dir.h"
+#include "temp_dir.h"
 
 namespace hillcast::testing {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "../sampler/reference_sweep.h"
 #include "formula/compiled_formula.h"
-#include "job/temp_dir.h"
+#include "temp_dir.h"
 
 namespace hillcast {
 namespace {

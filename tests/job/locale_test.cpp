@@ -10,7 +10,7 @@
 #include "common/generated_locale.h"
 #include "common/number_text.h"
 #include "job/job.h"
-#include "job/temp_dir.h"
+#include "temp_dir.h"
 
 namespace hillcast {
 namespace {

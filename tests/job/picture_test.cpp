@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "job/batch_tool.h"
-#include "job/temp_dir.h"
+#include "temp_dir.h"
 
 extern char** environ;
 

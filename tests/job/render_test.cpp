@@ -6,7 +6,7 @@
 #include <string>
 
 #include "job/batch_tool.h"
-#include "job/temp_dir.h"
+#include "temp_dir.h"
 
 namespace hillcast::testing {
 namespace {

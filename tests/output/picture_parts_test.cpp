@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "job/temp_dir.h"
+#include "temp_dir.h"
 #include "output/auto_decimals.h"
 #include "output/fitted_scene.h"
 #include "output/mesh2_file.h"

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "temp_dir.h"
+
 namespace hillcast {
 namespace {
 
@@ -32,20 +34,8 @@ namespace {
 // making the temporary files.
 class StagedPairTest : public ::testing::TestWithParam<Staging> {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "hillcast-staged-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
   fs::path At(const std::string& name) const { return dir_ / name; }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(At(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string Read(const std::string& name) const { return testing::ReadFile(At(name)); }
   void Plant(const std::string& name, const std::string& text) const {
     std::ofstream(At(name), std::ios::binary) << text;
   }
@@ -65,7 +55,8 @@ class StagedPairTest : public ::testing::TestWithParam<Staging> {
   }
   StagedPair MakePair() const { return StagedPair(dir_.string(), {"a.inc", "a.pov"}, GetParam()); }
 
-  fs::path dir_;
+  testing::TempDir scratch_;
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_P(StagedPairTest, CommitPutsBothFilesInPlaceWithTheUsualMode) {
