@@ -17,14 +17,15 @@ struct Tally {
 
   // Counts cell c of the row, written or left out, and shows its figure.
   // A break signal stops the sweep here, after any cell.
-  void Count(const BandRow& row, std::size_t c, bool hole, ProgressSink& progress) {
+  void Count(const BandRow& row, int c, bool hole, ProgressSink& progress) {
     ThrowIfStopped();
     if (!hole) {
       ++outcome->cells;
     } else if (outcome->left_out++ == 0) {
       first_hole = row.failure;
     }
-    progress.ShowFigure(row.figures[c], outcome->cells + outcome->left_out);
+    progress.ShowFigure(row.figures[static_cast<std::size_t>(c)],
+                        outcome->cells + outcome->left_out);
   }
   // Counts the row's cells, none of them left out, and shows their figures.
   void CountAll(const BandRow& row, ProgressSink& progress) {
@@ -76,12 +77,7 @@ bool WriteFinishedRow(BandCrew& crew, int r, OutputChannel& out, ProgressSink& p
     if (row->holes.empty()) {
       tally->CountAll(*row, progress);
     } else {
-      auto hole = row->holes.begin();
-      for (std::size_t c = 0; c < row->figures.size(); ++c) {
-        const bool is_hole = hole != row->holes.end() && *hole == static_cast<int>(c);
-        if (is_hole) ++hole;
-        tally->Count(*row, c, is_hole, progress);
-      }
+      row->ForEachCell([&](int c, bool left_out) { tally->Count(*row, c, left_out, progress); });
     }
     if (!tally->Close(*row)) return false;
   }
@@ -95,20 +91,16 @@ bool WriteRowByCells(const SweepSetup& s, BandCrew& crew, int r, OutputChannel& 
   for (auto& band : crew.bands()) {
     const BandRow* row = AwaitRow(*band, r);
     if (row == nullptr) return false;
-    auto hole = row->holes.begin();
-    for (std::size_t c = 0; c < row->figures.size(); ++c) {
-      const int i = static_cast<int>(c);
-      const CellPoints cell = row->Cell(i, band->first() + i, r);
-      const bool is_hole = hole != row->holes.end() && *hole == i;
-      if (is_hole) {
+    row->ForEachCell([&](int c, bool left_out) {
+      const CellPoints cell = row->Cell(c, band->first() + c, r);
+      if (left_out) {
         s.mesh.SkipCell(out, cell);
-        ++hole;
       } else {
         s.mesh.WriteCell(out, cell);
       }
       out.CheckOutput();
-      tally->Count(*row, c, is_hole, progress);
-    }
+      tally->Count(*row, c, left_out, progress);
+    });
     if (!tally->Close(*row)) return false;
     band->Release();
   }

@@ -118,15 +118,11 @@ void Band::FinishCells(BandRow& row, int r, int cells) {
   for (int c = 0; c < cells; ++c) row.figures[c] = ProgressFigure(row_share, column_shares_[c]);
   row.cells_size = 0;
   if (!row.cells) return;
-  auto hole = row.holes.begin();  // left out: no text
-  for (int c = 0; c < cells; ++c) {
-    if (hole != row.holes.end() && *hole == c) {
-      ++hole;
-      continue;
-    }
+  row.ForEachCell([&](int c, bool left_out) {
+    if (left_out) return;  // no text
     char* at = row.cells.get() + row.cells_size;
     row.cells_size += s_.mesh.PutCellText(row.Cell(c, first_ + c, r), at);
-  }
+  });
 }
 
 // The writer has released every earlier row, so the slot is free; the

@@ -31,6 +31,17 @@ struct BandRow {
   std::size_t cells_size = 0;
 
   std::string_view CellText() const noexcept { return {cells.get(), cells_size}; }
+  // f(c, left_out) for each cell before stop_at (band-relative, one figure
+  // each), in order; left_out tells a hole.
+  template <typename F>
+  void ForEachCell(F f) const {
+    auto hole = holes.begin();
+    for (int c = 0; c < static_cast<int>(figures.size()); ++c) {
+      const bool left_out = hole != holes.end() && *hole == c;
+      if (left_out) ++hole;
+      f(c, left_out);
+    }
+  }
   // The five point texts of cell c (band-relative), in the grid at (column, row).
   CellPoints Cell(int c, int column, int r) const noexcept {
     return CellPoints{
