@@ -19,13 +19,18 @@ OutputChannel::OutputChannel(std::size_t buffer_blocks)
 
 OutputChannel::~OutputChannel() { Abandon(); }
 
-void OutputChannel::OpenOutput(const std::string& name) {
-  if (error_ != 0) return;
+bool OutputChannel::StartFile(const std::string& name) {
+  if (error_ != 0) return false;
   if (fd_ >= 0) CloseOutput();
-  if (error_ != 0) return;
+  if (error_ != 0) return false;
   name_ = name;
   handed_ = 0;
   used_ = 0;
+  return true;
+}
+
+void OutputChannel::OpenOutput(const std::string& name) {
+  if (!StartFile(name)) return;
   // No repeat after EINTR: a signal that interrupts the open is a stop.
   const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
@@ -38,12 +43,7 @@ void OutputChannel::OpenOutput(const std::string& name) {
 }
 
 void OutputChannel::OpenOutput(StagedPair& pair, int member) {
-  if (error_ != 0) return;
-  if (fd_ >= 0) CloseOutput();
-  if (error_ != 0) return;
-  name_ = pair.name(member);
-  handed_ = 0;
-  used_ = 0;
+  if (!StartFile(pair.name(member))) return;
   if (const StagingFailure f = pair.Create(member)) {
     Fail(RunTimeErrorFromErrno(f.error), 0, f.action, f.error);
     return;

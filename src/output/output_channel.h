@@ -76,6 +76,8 @@ class OutputChannel {
   void HandOverFullBlocks() noexcept;        // keeps the last partial block
   void FinishPending() noexcept;             // waits for the background write
   void WriteFailed(const BackgroundWriter::Result& r) noexcept;
+  // Closes the open file and starts the count for `name`; false once failed.
+  bool StartFile(const std::string& name);
   void Fail(int number, std::uint64_t location, const char* action, int err) noexcept;
   void Release() noexcept;  // closes the handle, reporting a failure
 
