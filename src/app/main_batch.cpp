@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -117,11 +116,7 @@ int Run(const BatchRequest& request) {
 
 // A break signal ends the tool as the signal would have, once the files
 // being written are gone; the shell sees the signal.
-[[noreturn]] void EndBySignal(int signal_number) {
-  RemoveBreakHandlers();
-  std::raise(signal_number);
-  std::_Exit(kStatusSignalBase + signal_number);  // the signal is blocked
-}
+[[noreturn]] void EndBySignal(int signal_number) { std::_Exit(RaiseAgain(signal_number)); }
 
 int Main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);

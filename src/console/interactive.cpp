@@ -1,13 +1,11 @@
 #include "console/interactive.h"
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
 
-#include "common/break_signals.h"
 #include "console/curses_console.h"
 #include "console/session.h"
 #include "console/terminal_check.h"
@@ -22,13 +20,9 @@ int Finish(const SessionEnd& end) {
     std::fflush(stdout);
   }
   if (!end.detail.empty()) std::fprintf(stderr, "hillcast: %s\n", end.detail.c_str());
-  if (end.signal_number != 0) {
-    RemoveBreakHandlers();
-    std::raise(end.signal_number);
-    // Still here: the signal is blocked (a terminal that hung up while SIGHUP
-    // could not reach the tool). End with the status a shell gives for it.
-    return kStatusSignalBase + end.signal_number;
-  }
+  // Where the signal is blocked (a terminal that hung up while SIGHUP could
+  // not reach the tool), this returns the status a shell gives for it.
+  if (end.signal_number != 0) return RaiseAgain(end.signal_number);
   return end.status;
 }
 

@@ -1,11 +1,20 @@
 #include "job/run_end.h"
 
+#include <csignal>
 #include <new>
+
+#include "common/break_signals.h"
 
 #include "job/job.h"
 #include "output/runtime_error.h"
 
 namespace hillcast {
+
+int RaiseAgain(int signal_number) {
+  RemoveBreakHandlers();
+  std::raise(signal_number);
+  return kStatusSignalBase + signal_number;
+}
 
 int FailureStatus(EvalFailure failure) noexcept {
   switch (failure) {

@@ -28,6 +28,11 @@ inline constexpr int kStatusRenderFailed = 7;
 inline constexpr int kStatusSignalBase = 128;
 inline constexpr int kStatusBreak = 255;
 
+// Ends the tool as signal N would, so that the shell sees the signal: the
+// default action put back and the signal raised again. Returns only when the
+// signal is blocked, with the status a shell gives for it, 128 + N.
+int RaiseAgain(int signal_number);
+
 // 200 division by zero, 205 floating-point overflow, 207 invalid
 // floating-point operation.
 int FailureStatus(EvalFailure failure) noexcept;
