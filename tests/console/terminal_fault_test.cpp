@@ -54,9 +54,12 @@ TEST_P(KilledPane, EndsTheToolWithinSecondsAndLeavesNoProcess) {
   Reach(pane, c.phase);
   if (HasFatalFailure() || IsSkipped()) return;
   TmuxCommand(pane, "kill-pane");
-  EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); }, seconds(5)))
+  // Within a second on an idle machine; the bound, that of the stop tests,
+  // leaves room for one loaded with other tests (the fault this guards
+  // against left the tool running for good).
+  EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); }, seconds(10)))
       << "the tool still runs after its terminal closed during " << PhaseName(c.phase);
-  EXPECT_TRUE(WaitUntil([&] { return ProcessesIn(pane.dir()).empty(); }, seconds(5)))
+  EXPECT_TRUE(WaitUntil([&] { return ProcessesIn(pane.dir()).empty(); }, seconds(10)))
       << ProcessesIn(pane.dir()).size() << " processes are left";
   if (c.phase == Phase::kSweep) ExpectEarlierPairAlone(pane.dir());
   if (!ProcessEnded(pid)) kill(pid, SIGKILL);
