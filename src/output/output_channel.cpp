@@ -26,6 +26,7 @@ bool OutputChannel::StartFile(const std::string& name) {
   name_ = name;
   handed_ = 0;
   used_ = 0;
+  reservation_ = {};
   return true;
 }
 
@@ -50,6 +51,8 @@ void OutputChannel::OpenOutput(StagedPair& pair, int member) {
   }
   fd_ = pair.descriptor(member);
   owns_fd_ = false;
+  // A stop discards a staged file, so its reserved tail is never seen.
+  reservation_.Start(fd_);
 }
 
 void OutputChannel::WriteChar(char c, int width) {
@@ -104,6 +107,10 @@ void OutputChannel::CloseOutput() {
   if (error_ != 0 || fd_ < 0) return;
   HandOver(used_);
   if (error_ != 0) return;  // the file stays open, as after any failure
+  if (const int err = reservation_.Finish(fd_, handed_)) {
+    Fail(RunTimeErrorFromErrno(err), handed_, "cannot write", err);
+    return;
+  }
   Release();
 }
 
@@ -158,6 +165,7 @@ void OutputChannel::WriteParts(std::span<const std::string_view> parts) {
     std::memcpy(tail + left, static_cast<char*>(last.iov_base) + last.iov_len, n);
     if (last.iov_len == 0) pieces.pop_back();
   }
+  reservation_.Cover(fd_, handed_, handed_ + total - kept);
   const BackgroundWriter::Result r = WriteFully(fd_, pieces.data(), pieces.size());
   if (r.error != 0) {
     WriteFailed(r);
@@ -181,6 +189,7 @@ void OutputChannel::HandOverFullBlocks() noexcept {
   std::memcpy(buffer_.data(), spare_.data() + size, tail);
   pending_ = size;
   used_ = tail;
+  reservation_.Cover(fd_, handed_, handed_ + pending_);
   background_->Start(fd_, spare_.data(), pending_);
 }
 
@@ -208,6 +217,7 @@ void OutputChannel::AppendSpaces(int count) {
 // Failures are mapped by RunTimeErrorFromErrno: the system taking nothing
 // (ENOSPC from WriteFully), ENOSPC, EDQUOT or EFBIG is a full disk.
 void OutputChannel::HandOver(std::size_t size) noexcept {
+  reservation_.Cover(fd_, handed_, handed_ + size);
   const BackgroundWriter::Result r = WriteFully(fd_, buffer_.data(), size);
   if (r.error != 0) {
     WriteFailed(r);

@@ -12,6 +12,7 @@
 #include "common/real6.h"
 #include "output/background_writer.h"
 #include "output/runtime_error.h"
+#include "output/space_reservation.h"
 
 namespace hillcast {
 
@@ -88,6 +89,7 @@ class OutputChannel {
   std::uint32_t error_location_ = 0;
   std::string error_detail_;
   std::uint64_t handed_ = 0;  // bytes the system has taken
+  SpaceReservation reservation_;  // staged files only
   std::vector<char> buffer_;  // fixed size: buffer_blocks x 128
   std::size_t used_ = 0;
   std::unique_ptr<BackgroundWriter> background_;

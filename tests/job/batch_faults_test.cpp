@@ -82,6 +82,14 @@ TEST(BatchFaults, EveryStopLeavesTheEarlierPairAndNothingElse) {
       {"a file-size limit of 100 blocks of 512 bytes",
        "ulimit -f 100 && " + Batch() + Fields("sin(x)*z", 100), 101,
        "Runtime error 101 at 0000:C800."},
+      // Past 1 MB the disk space is taken ahead of the writes: the limit
+      // refuses a reservation, then the write at it, in the same place.
+      {"a file-size limit the first reservation would cross",
+       "ulimit -f 4000 && " + Batch() + Fields("sin(x)*z", 300), 101,
+       "Runtime error 101 at 001F:4000."},
+      {"a file-size limit past several reservations",
+       "ulimit -f 40000 && " + Batch() + Fields("sin(x)*z", 300), 101,
+       "Runtime error 101 at 0138:8000."},
       {"refused fields", Batch() + Fields("x", 0), 2, "--xsteps: "},
   };
   std::vector<StopCase> all(std::begin(cases), std::end(cases));

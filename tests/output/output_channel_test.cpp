@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <climits>
@@ -14,6 +15,10 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/staged_pair.h"
 
 namespace hillcast {
 namespace {
@@ -291,6 +296,46 @@ TEST_F(OutputChannelTest, PartialWriteKeepsOnlyFullBlocks) {
     out.Abandon();
   }
   std::signal(SIGXFSZ, old_handler);
+}
+
+// Large staged files take their disk space ahead of the writes where that is
+// faster (ext4): whatever the way of writing, the file ends at its bytes and
+// holds no reserved room beyond them.
+TEST_F(OutputChannelTest, AStagedLargeFileEndsAtItsBytes) {
+  struct statfs where {};
+  ASSERT_EQ(statfs(dir_.c_str(), &where), 0);
+  if (where.f_type != 0xEF53) GTEST_SKIP() << "space is reserved ahead on ext4 only";
+  enum class Way { kBytes, kBytesInBackground, kParts };
+  for (const Way way : {Way::kBytes, Way::kBytesInBackground, Way::kParts}) {
+    for (const std::size_t size : {std::size_t{(1 << 20) + 5}, std::size_t{(21 << 20) + 77}}) {
+      SCOPED_TRACE(size);
+      std::string text(size, 'r');
+      for (std::size_t i = 0; i < size; i += 4093) text[i] = static_cast<char>('a' + i % 23);
+      StagedPair pair(dir_.string(), {"big.inc", "big.pov"});
+      OutputChannel out(512);
+      if (way == Way::kBytesInBackground) out.WriteInBackground();
+      out.OpenOutput(pair, 0);
+      for (std::size_t at = 0; at < size; at += 654321) {
+        const std::string_view piece = std::string_view(text).substr(at, 654321);
+        if (way == Way::kParts) {
+          const std::string_view parts[] = {piece.substr(0, 100), piece.substr(100)};
+          out.WriteParts(parts);
+        } else {
+          out.WriteBytes(piece.data(), piece.size());
+        }
+      }
+      out.CloseOutput();
+      out.OpenOutput(pair, 1);
+      out.CloseOutput();
+      out.CheckOutput();
+      ASSERT_FALSE(pair.Commit());
+      struct stat st {};
+      ASSERT_EQ(stat(Path("big.inc").c_str(), &st), 0);
+      EXPECT_EQ(static_cast<std::size_t>(st.st_size), size);
+      EXPECT_LE(static_cast<std::size_t>(st.st_blocks) * 512, size + (1 << 20));
+      EXPECT_TRUE(Contents(Path("big.inc")) == text);
+    }
+  }
 }
 
 // Writing in the background changes when a failure is seen, never the bytes.
