@@ -54,8 +54,10 @@ Band::Band(const SweepSetup& s, int first, int last, int depth)
   }
   const std::size_t room = s.mesh.CellTextCapacity() * static_cast<std::size_t>(last - first);
   if (room == 0) return;
-  // Untouched until written: only the text itself takes memory.
-  for (BandRow& row : ring_) row.cells.reset(new char[room]);
+  // Untouched until written: only the text itself takes memory. One block,
+  // as every mapping made and unmapped costs all the band threads' cores.
+  texts_.reset(new char[room * ring_.size()]);
+  for (std::size_t i = 0; i < ring_.size(); ++i) ring_[i].cells = texts_.get() + i * room;
 }
 
 void Band::Run() {
@@ -120,7 +122,7 @@ void Band::FinishCells(BandRow& row, int r, int cells) {
   if (!row.cells) return;
   row.ForEachCell([&](int c, bool left_out) {
     if (left_out) return;  // no text
-    char* at = row.cells.get() + row.cells_size;
+    char* at = row.cells + row.cells_size;
     row.cells_size += s_.mesh.PutCellText(row.Cell(c, first_ + c, r), at);
   });
 }

@@ -26,11 +26,12 @@ struct BandRow {
   std::exception_ptr error;
   std::vector<int> figures;  // the progress figure after each cell before stop_at
   // The records of the cells before stop_at but the holes, when the format
-  // lets the workers put them together (room for every cell at its capacity).
-  std::unique_ptr<char[]> cells;
+  // lets the workers put them together (room for every cell at its capacity,
+  // in the band's block of texts).
+  char* cells = nullptr;
   std::size_t cells_size = 0;
 
-  std::string_view CellText() const noexcept { return {cells.get(), cells_size}; }
+  std::string_view CellText() const noexcept { return {cells, cells_size}; }
   // f(c, left_out) for each cell before stop_at (band-relative, one figure
   // each), in order; left_out tells a hole.
   template <typename F>
@@ -79,6 +80,7 @@ class Band {
   int Depth() const noexcept { return static_cast<int>(ring_.size()); }
 
   std::vector<BandRow> ring_;
+  std::unique_ptr<char[]> texts_;  // the rows' records, one block for the ring
   std::mutex mutex_;
   std::condition_variable cv_;
   int produced_ = 0, consumed_ = 0;
