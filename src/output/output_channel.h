@@ -88,9 +88,9 @@ class OutputChannel {
   int error_ = 0;
   std::uint32_t error_location_ = 0;
   std::string error_detail_;
-  std::uint64_t handed_ = 0;  // bytes the system has taken
+  std::uint64_t handed_ = 0;      // bytes the system has taken
   SpaceReservation reservation_;  // staged files only
-  std::vector<char> buffer_;  // fixed size: buffer_blocks x 128
+  std::vector<char> buffer_;      // fixed size: buffer_blocks x 128
   std::size_t used_ = 0;
   std::unique_ptr<BackgroundWriter> background_;
   std::vector<char> spare_;  // the buffer being written in the background
