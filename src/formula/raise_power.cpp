@@ -212,7 +212,8 @@ u64 WalkBinade(const Binade& b, u64 u, u64* remaining) noexcept {
     if (s >= b.plain_from) {  // runs of few steps: step plainly
       // as many products as surely start below the exit, the largest step
       // apart at most
-      const u64 n = std::min((b.exit - u + b.LargestStep(s) - 1) / b.LargestStep(s), *remaining);
+      const u64 largest = b.LargestStep(s);
+      const u64 n = std::min((b.exit - u + largest - 1) / largest, *remaining);
       u = StepPlainly(b, u, n);
       *remaining -= n;
       continue;

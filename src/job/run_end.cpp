@@ -4,7 +4,6 @@
 #include <new>
 
 #include "common/break_signals.h"
-
 #include "job/job.h"
 #include "output/runtime_error.h"
 
