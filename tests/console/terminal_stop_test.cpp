@@ -128,9 +128,8 @@ TEST(TerminalStop, AddressSpaceLimitsEndWithTheFilesOrError203) {
     SCOPED_TRACE(std::to_string(megabytes) + " MB");
     TmuxPane pane;
     pane.Line(CommandLine("prlimit --as=" + std::to_string(megabytes << 20) + " "));
-    const bool form = pane.WaitFor([&] {
-      return FormWaitsForTheFormula(pane) || pane.Screen().find("EXIT=") != std::string::npos;
-    });
+    const bool form =
+        pane.WaitFor([&] { return FormWaitsForTheFormula(pane) || pane.ExitCode() >= 0; });
     ASSERT_TRUE(form) << pane.Screen();
     if (FormWaitsForTheFormula(pane)) {
       for (const std::string_view field :
@@ -138,10 +137,7 @@ TEST(TerminalStop, AddressSpaceLimitsEndWithTheFilesOrError203) {
         pane.Line(field);
       }
       pane.WaitFor(
-          [&] {
-            return pane.Screen().find("Ready!") != std::string::npos ||
-                   pane.Screen().find("EXIT=") != std::string::npos;
-          },
+          [&] { return pane.Screen().find("Ready!") != std::string::npos || pane.ExitCode() >= 0; },
           seconds(20));
       if (pane.Screen().find("Ready!") != std::string::npos) pane.Type("q");
     }

@@ -217,9 +217,11 @@ int ExitCodeOn(const std::string& screen) {
 
 }  // namespace
 
+int TmuxPane::ExitCode() const { return ExitCodeOn(Screen()); }
+
 int TmuxPane::WaitForExitCode() const {
   int code = -1;
-  WaitFor([&] { return (code = ExitCodeOn(Screen())) >= 0; });
+  WaitFor([&] { return (code = ExitCode()) >= 0; });
   return code;
 }
 

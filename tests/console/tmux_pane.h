@@ -58,7 +58,10 @@ class TmuxPane {
                std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   bool WaitForText(std::string_view text,
                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
-  // Waits for the "EXIT=n" line that the test's command line prints.
+  // The n of the "EXIT=n" line that the test's command line prints, or -1
+  // while there is none (the command line itself shows "EXIT=$?").
+  int ExitCode() const;
+  // Waits for that line.
   int WaitForExitCode() const;
 
  private:
