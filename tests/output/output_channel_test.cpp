@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -304,7 +305,7 @@ TEST_F(OutputChannelTest, PartialWriteKeepsOnlyFullBlocks) {
 TEST_F(OutputChannelTest, AStagedLargeFileEndsAtItsBytes) {
   struct statfs where {};
   ASSERT_EQ(statfs(dir_.c_str(), &where), 0);
-  if (where.f_type != 0xEF53) GTEST_SKIP() << "space is reserved ahead on ext4 only";
+  if (where.f_type != EXT4_SUPER_MAGIC) GTEST_SKIP() << "space is reserved ahead on ext4 only";
   enum class Way { kBytes, kBytesInBackground, kParts };
   for (const Way way : {Way::kBytes, Way::kBytesInBackground, Way::kParts}) {
     for (const std::size_t size : {std::size_t{(1 << 20) + 5}, std::size_t{(21 << 20) + 77}}) {
