@@ -25,10 +25,9 @@ using namespace hillcast;
 namespace {
 
 // --render: POV-Ray turns the files in place into NAME.png.
-int Render(const BatchRequest& request, const JobSummary& job) {
-  // NAME.png beside NAME.pov.
-  const std::string name = job.scene_file.substr(0, job.scene_file.size() - 4);
-  const RenderRequest render{job.scene_file, name + ".png", *request.render};
+int Render(const BatchRequest& request, const Job& job) {
+  const RenderRequest render{
+      job.scene_file(), OutputFileName(job.params().SceneName, kPictureExtension), *request.render};
   const auto start = std::chrono::steady_clock::now();
   const RenderOutcome outcome = RenderPicture(render);
   for (const std::string& warning : outcome.warnings) {
@@ -105,7 +104,7 @@ int Run(const BatchRequest& request) {
       std::printf("\n");
       std::fflush(stdout);
     }
-    return request.render ? Render(request, s) : kStatusDone;
+    return request.render ? Render(request, job) : kStatusDone;
   } catch (const RunStopped&) {
     if (bar) bar->Clear();
     throw;

@@ -4,7 +4,7 @@
 
 #include "common/number_text.h"
 #include "formula/check_formula.h"
-#include "output/scene_name.h"
+#include "output/output_names.h"
 
 namespace hillcast {
 
@@ -40,13 +40,6 @@ StepField ReadStepField(std::string_view text) {
   }
   field.verdict = FieldVerdict::kAccepted;
   return field;
-}
-
-std::string CutSceneName(std::string_view line) {
-  std::string_view kept = line.substr(0, 12);
-  const std::size_t dot = kept.find('.');
-  if (dot != std::string_view::npos) kept = kept.substr(0, dot);
-  return std::string(kept.substr(0, 8));
 }
 
 namespace {

@@ -83,8 +83,4 @@ struct StepField {
 RealField ReadRealField(std::string_view text);
 StepField ReadStepField(std::string_view text);
 
-// The name field keeps the first 12 characters of the line, cuts before the
-// first "." and then to 8 characters.
-std::string CutSceneName(std::string_view line);
-
 }  // namespace hillcast

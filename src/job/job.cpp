@@ -94,7 +94,8 @@ std::uint64_t WriteSceneFile(OutputChannel& out, StagedPair& files, const Job& j
                              SceneWriter& scene, const HeightRange& heights) {
   out.OpenOutput(files, kSceneMember);
   out.CheckOutput();
-  const SceneFacts facts{job.params().Formula, job.params().SceneName, job.grid().frame,
+  const std::string mesh_file = job.mesh_file();
+  const SceneFacts facts{job.params().Formula, job.params().SceneName, mesh_file, job.grid().frame,
                          job.options().decimals};
   SampleFailure failure;
   const bool done = scene.Write(out, facts, heights, [&](Extended x, Extended z, Extended* y) {

@@ -12,6 +12,7 @@
 #include "formula/evaluation.h"
 #include "job/fields.h"
 #include "job/run_parameters.h"
+#include "output/output_names.h"
 #include "output/point_text.h"
 #include "sampler/grid_plan.h"
 #include "sampler/progress_sink.h"
@@ -40,8 +41,8 @@ class Job {
   const JobOptions& options() const noexcept { return options_; }
   const GridPlan& grid() const noexcept { return grid_; }  // ranges in order
   const CompiledFormula& formula() const noexcept { return formula_; }
-  std::string scene_file() const { return params_.SceneName + ".pov"; }
-  std::string mesh_file() const { return params_.SceneName + ".inc"; }
+  std::string scene_file() const { return OutputFileName(params_.SceneName, kSceneExtension); }
+  std::string mesh_file() const { return OutputFileName(params_.SceneName, kMeshExtension); }
 
  private:
   friend std::variant<JobRefusal, Job> PlanJob(const RunParameters&, const JobOptions&);

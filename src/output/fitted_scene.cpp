@@ -131,7 +131,7 @@ bool FittedScene::Write(OutputChannel& out, const SceneFacts& facts, const Heigh
   WriteCheckedLine(out, {"#version 3.7;"});
   WriteCheckedLine(out, {"global_settings { assumed_gamma 1.0 }"});
   WriteCheckedLine(out);
-  WriteCheckedLine(out, {"#include \"", facts.scene_name, ".inc\""});
+  WriteCheckedLine(out, {"#include \"", facts.mesh_file, "\""});
   WriteCheckedLine(out);
   WriteCheckedLine(out, {"camera"});
   WriteCheckedLine(out, {"\t{"});

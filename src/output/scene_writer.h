@@ -14,6 +14,7 @@ namespace hillcast {
 struct SceneFacts {
   std::string_view formula;     // as typed
   std::string_view scene_name;  // as cut by the form
+  std::string_view mesh_file;   // the file the scene includes, NAME.inc
   const GridFrame& frame;
   int decimals = 2;
 };

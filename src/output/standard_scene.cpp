@@ -32,7 +32,7 @@ bool StandardScene::Write(OutputChannel& out, const SceneFacts& facts, const Hei
   WriteFileHead(out, facts.formula);
   WriteCheckedLine(out);
   WriteCheckedLine(out, {"#include \"colors.inc\""});
-  WriteCheckedLine(out, {"#include \"", facts.scene_name, ".inc\""});
+  WriteCheckedLine(out, {"#include \"", facts.mesh_file, "\""});
   WriteCheckedLine(out);
   WriteCheckedLine(out, {"camera"});
   WriteCheckedLine(out, {"\t{"});

@@ -9,7 +9,7 @@
 #include "console/screen_model.h"
 #include "formula/check_formula.h"
 #include "key_script.h"
-#include "output/scene_name.h"
+#include "output/output_names.h"
 #include "screen_test_support.h"
 
 namespace hillcast {

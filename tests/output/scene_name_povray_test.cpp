@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "output/scene_name.h"
+#include "output/output_names.h"
 
 namespace hillcast {
 namespace {

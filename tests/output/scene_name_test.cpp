@@ -1,4 +1,4 @@
-#include "output/scene_name.h"
+#include "output/output_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-// A scene name becomes two file names in the current directory and the
+// A scene name becomes the file names in the output folder and the
 // identifier that "#declare" gives the surface; the scene file then writes
 // "color White" after including colors.inc. NAME.inc must not stand where
 // POV-Ray looks for one of its own include files.
-#include "output/scene_name.h"
+#include "output/output_names.h"
 
 #include <array>
 #include <initializer_list>
@@ -75,6 +75,13 @@ std::optional<std::string> CheckWord(std::string_view name) {
 }
 
 }  // namespace
+
+std::string CutSceneName(std::string_view line) {
+  std::string_view kept = line.substr(0, 12);
+  const std::size_t dot = kept.find('.');
+  if (dot != std::string_view::npos) kept = kept.substr(0, dot);
+  return std::string(kept.substr(0, 8));
+}
 
 std::optional<std::string> CheckSceneName(std::string_view name) {
   if (name.empty()) return "the scene name is empty; type a name that does not begin with \".\"";

@@ -1,0 +1,32 @@
+// The names a run writes: the scene name as the form cuts it from the typed
+// line, the checks a name must pass, and the file names made from it. Every
+// file name of a run comes from here (OutputFileName), so that a new
+// extension is one constant.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hillcast {
+
+// The name field keeps the first 12 characters of the line, cuts before the
+// first "." and then to 8 characters.
+std::string CutSceneName(std::string_view line);
+
+// Checks a scene name after the cut. Returns nothing when the name is
+// usable, or a one-line message saying why not.
+std::optional<std::string> CheckSceneName(std::string_view name);
+
+// The extensions of the files a run writes, with their dot.
+inline constexpr std::string_view kSceneExtension = ".pov";    // the POV-Ray scene
+inline constexpr std::string_view kMeshExtension = ".inc";     // the surface it includes
+inline constexpr std::string_view kPictureExtension = ".png";  // --render's picture
+
+// NAME followed by the extension: a plain file name in the output folder.
+inline std::string OutputFileName(std::string_view scene_name, std::string_view extension) {
+  std::string name(scene_name);
+  name.append(extension);
+  return name;
+}
+
+}  // namespace hillcast
