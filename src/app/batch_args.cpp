@@ -1,8 +1,8 @@
 #include "app/batch_args.h"
 
 #include <algorithm>
-#include <initializer_list>
-#include <map>
+#include <optional>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -43,85 +43,6 @@ std::string Shown(std::string_view text) {
 
 std::string Quote(std::string_view name) { return "--" + Shown(name); }
 
-using Values = std::map<std::string, std::string, std::less<>>;
-
-// --pretty stands for four options; any of them given besides it wins.
-void ApplyPretty(const Values& v, JobOptions* o) {
-  if (v.count("pretty") == 0) return;
-  if (v.count("normals") == 0) o->normals = NormalLength::kUnit;
-  if (v.count("decimals") == 0) o->auto_decimals = true;
-  if (v.count("format") == 0) o->format = MeshFormat::kMesh2;
-  if (v.count("scene") == 0) o->scene = SceneKind::kFit;
-}
-
-// One of a few words, or the message naming the option and the words.
-template <typename T>
-std::string ApplyChoice(const Values& v, const char* name,
-                        std::initializer_list<std::pair<const char*, T>> choices, T* target) {
-  const auto it = v.find(name);
-  if (it == v.end()) return {};
-  std::string words;
-  for (const auto& [word, value] : choices) {
-    if (it->second == word) {
-      *target = value;
-      return {};
-    }
-    words += words.empty() ? word : std::string(" or ") + word;
-  }
-  return Quote(name) + ": give " + words;
-}
-
-// --normals, --format, --scene, --pretty, --holes, --render.
-std::string ApplyPictureOptions(const Values& v, BatchRequest* request) {
-  JobOptions& o = request->options;
-  std::string m = ApplyChoice(
-      v, "normals",
-      {std::pair{"computed", NormalLength::kAsComputed}, std::pair{"unit", NormalLength::kUnit}},
-      &o.normals);
-  if (m.empty()) {
-    m = ApplyChoice(
-        v, "format",
-        {std::pair{"union", MeshFormat::kUnion}, std::pair{"mesh2", MeshFormat::kMesh2}},
-        &o.format);
-  }
-  if (m.empty()) {
-    m = ApplyChoice(v, "scene",
-                    {std::pair{"fixed", SceneKind::kFixed}, std::pair{"fit", SceneKind::kFit}},
-                    &o.scene);
-  }
-  if (!m.empty()) return m;
-  ApplyPretty(v, &o);
-  o.holes = v.count("holes") != 0;
-  if (auto it = v.find("render"); it != v.end()) {
-    request->render = ParseRenderSize(it->second);
-    if (!request->render) {
-      return "--render: give the picture size as WIDTHxHEIGHT, for example 640x480 (1 to 16384 "
-             "each)";
-    }
-  }
-  return {};
-}
-
-std::string ApplyExtras(const Values& v, BatchRequest* request) {
-  if (auto it = v.find("decimals"); it != v.end() && it->second == "auto") {
-    request->options.auto_decimals = true;
-  } else if (it != v.end()) {
-    const auto d = ParseInteger(it->second);
-    if (!d || *d < 1 || *d > 18) return "--decimals: give a whole number from 1 to 18, or auto";
-    request->options.decimals = *d;
-  }
-  unsigned threads = 0;
-  if (auto it = v.find("threads"); it != v.end()) {
-    const auto t = ParseInteger(it->second);
-    if (!t || *t < 1 || *t > 1024) return "--threads: give a whole number from 1 to 1024";
-    threads = static_cast<unsigned>(*t);
-  }
-  request->options.threads = WorkerThreads(threads, std::thread::hardware_concurrency());
-  request->quiet = v.count("quiet") != 0;
-  request->options.space_check = v.count("no-space-check") == 0;
-  return ApplyPictureOptions(v, request);
-}
-
 }  // namespace
 
 unsigned WorkerThreads(unsigned requested, unsigned cores) {
@@ -131,7 +52,9 @@ unsigned WorkerThreads(unsigned requested, unsigned cores) {
 
 BatchParse ParseBatchArguments(const std::vector<std::string>& args) {
   BatchParse parse;
-  std::map<std::string, std::string, std::less<>> values;
+  const std::span<const BatchOption> options = BatchOptions();
+  // The value of each option given, by its row; the last one given counts.
+  std::vector<std::optional<std::string>> values(options.size());
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (arg.substr(0, 2) != "--" || arg.size() == 2) {
@@ -164,30 +87,33 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& args) {
       }
       value = args[++i];
     }
-    values[std::string(arg)] = value;
+    values[static_cast<std::size_t>(option - options.data())] = std::move(value);
   }
   BatchRequest request;
-  if (values.count("help")) {
-    request.action = BatchRequest::kHelp;
+  // The rows that stand for others first, then the rest in the table's
+  // order; the first option at fault is told.
+  for (const bool first : {true, false}) {
+    for (std::size_t row = 0; row < options.size(); ++row) {
+      if (!values[row] || options[row].applied_first != first) continue;
+      std::string problem = options[row].apply(*values[row], &request);
+      if (request.options_problem.empty()) request.options_problem = std::move(problem);
+    }
+  }
+  if (request.action != BatchRequest::kRun) {
+    request.options_problem.clear();
     parse.request = request;
     return parse;
   }
-  if (values.count("version")) {
-    request.action = BatchRequest::kVersion;
-    parse.request = request;
-    return parse;
-  }
-  for (const BatchOption& o : BatchOptions()) {
-    if (o.required && !values.count(o.name)) {
+  for (std::size_t row = 0; row < options.size(); ++row) {
+    const BatchOption& o = options[row];
+    if (o.required && !values[row]) {
       parse.error = "missing " + Quote(o.name) + " " + std::string(o.argument) +
                     " (all eight fields are required; see --help)";
       return parse;
     }
   }
-  for (const FieldRule& rule : FieldRules()) {
-    request.fields[static_cast<std::size_t>(rule.field)] = values.at(std::string(rule.option));
-  }
-  request.options_problem = ApplyExtras(values, &request);
+  request.options.threads =
+      WorkerThreads(request.options.threads, std::thread::hardware_concurrency());
   parse.request = request;
   return parse;
 }

@@ -1,65 +1,185 @@
 #include "app/batch_options.h"
 
 #include <array>
+#include <initializer_list>
+#include <utility>
 
+#include "app/batch_args.h"
+#include "app/render_runner.h"
+#include "common/number_text.h"
 #include "job/fields.h"
+#include "job/output_formats.h"
 
 namespace hillcast {
+namespace {
+
+// The eight fields keep their texts: PrepareJob reads them.
+template <Field kField>
+std::string ApplyField(std::string_view value, BatchRequest* r) {
+  r->fields[static_cast<std::size_t>(kField)] = std::string(value);
+  return {};
+}
+
+std::string ApplyDecimals(std::string_view value, BatchRequest* r) {
+  if (value == "auto") {
+    r->options.auto_decimals = true;
+    return {};
+  }
+  const auto d = ParseInteger(value);
+  if (!d || *d < 1 || *d > 18) return "--decimals: give a whole number from 1 to 18, or auto";
+  r->options.auto_decimals = false;
+  r->options.decimals = *d;
+  return {};
+}
+
+// One of a few words, or the message naming the option and the words.
+template <typename T>
+std::string ApplyChoice(std::string_view value, std::string_view option,
+                        std::initializer_list<std::pair<const char*, T>> choices, T* target) {
+  std::string words;
+  for (const auto& [word, choice] : choices) {
+    if (value == word) {
+      *target = choice;
+      return {};
+    }
+    words += words.empty() ? word : std::string(" or ") + word;
+  }
+  return "--" + std::string(option) + ": give " + words;
+}
+
+std::string ApplyNormals(std::string_view value, BatchRequest* r) {
+  return ApplyChoice(
+      value, "normals",
+      {std::pair{"computed", NormalLength::kAsComputed}, std::pair{"unit", NormalLength::kUnit}},
+      &r->options.normals);
+}
+
+// The words are the format table's.
+std::string ApplyFormat(std::string_view value, BatchRequest* r) {
+  if (const FormatRow* row = FindFormat(value)) {
+    r->options.format = row->format;
+    return {};
+  }
+  std::string words;
+  const auto rows = FormatRows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) words += i + 1 == rows.size() ? " or " : ", ";
+    words += rows[i].word;
+  }
+  return "--format: give " + words;
+}
+
+std::string ApplyScene(std::string_view value, BatchRequest* r) {
+  return ApplyChoice(value, "scene",
+                     {std::pair{"fixed", SceneKind::kFixed}, std::pair{"fit", SceneKind::kFit}},
+                     &r->options.scene);
+}
+
+std::string ApplyHoles(std::string_view, BatchRequest* r) {
+  r->options.holes = true;
+  return {};
+}
+
+// --pretty stands for four options.
+std::string ApplyPretty(std::string_view, BatchRequest* r) {
+  r->options.normals = NormalLength::kUnit;
+  r->options.auto_decimals = true;
+  r->options.format = MeshFormat::kMesh2;
+  r->options.scene = SceneKind::kFit;
+  return {};
+}
+
+std::string ApplyRender(std::string_view value, BatchRequest* r) {
+  r->render = ParseRenderSize(value);
+  if (r->render) return {};
+  return "--render: give the picture size as WIDTHxHEIGHT, for example 640x480 (1 to 16384 "
+         "each)";
+}
+
+// The count asked for; WorkerThreads holds it to the cores once all is read.
+std::string ApplyThreads(std::string_view value, BatchRequest* r) {
+  const auto t = ParseInteger(value);
+  if (!t || *t < 1 || *t > 1024) return "--threads: give a whole number from 1 to 1024";
+  r->options.threads = static_cast<unsigned>(*t);
+  return {};
+}
+
+std::string ApplyQuiet(std::string_view, BatchRequest* r) {
+  r->quiet = true;
+  return {};
+}
+
+std::string ApplyNoSpaceCheck(std::string_view, BatchRequest* r) {
+  r->options.space_check = false;
+  return {};
+}
+
+std::string ApplyHelp(std::string_view, BatchRequest* r) {
+  r->action = BatchRequest::kHelp;
+  return {};
+}
+
+std::string ApplyVersion(std::string_view, BatchRequest* r) {
+  if (r->action != BatchRequest::kHelp) r->action = BatchRequest::kVersion;
+  return {};
+}
+
+}  // namespace
 
 std::span<const BatchOption> BatchOptions() {
+  static const std::string kFormatHelp = FormatHelp();
   // The eight fields first, under their names in the field table.
-  static const std::array<BatchOption, 21> kOptions{{
+  static const std::array<BatchOption, 20> kOptions{{
       {RuleOf(Field::kFormula).option, "TEXT", "the formula f(x,z), for example \"2*sin(x)+z^2\"",
-       true},
-      {RuleOf(Field::kX1).option, "A", "one end of the x range", true},
-      {RuleOf(Field::kZ1).option, "B", "one end of the z range", true},
-      {RuleOf(Field::kX2).option, "C", "the other end of the x range", true},
-      {RuleOf(Field::kZ2).option, "D", "the other end of the z range", true},
-      {RuleOf(Field::kXsteps).option, "N", "grid cells along x (at least 1; decimal or $hex)",
-       true},
-      {RuleOf(Field::kZsteps).option, "M", "grid cells along z (at least 1; decimal or $hex)",
-       true},
+       true, ApplyField<Field::kFormula>},
+      {RuleOf(Field::kX1).option, "A", "one end of the x range", true, ApplyField<Field::kX1>},
+      {RuleOf(Field::kZ1).option, "B", "one end of the z range", true, ApplyField<Field::kZ1>},
+      {RuleOf(Field::kX2).option, "C", "the other end of the x range", true,
+       ApplyField<Field::kX2>},
+      {RuleOf(Field::kZ2).option, "D", "the other end of the z range", true,
+       ApplyField<Field::kZ2>},
+      {RuleOf(Field::kXsteps).option, "N", "grid cells along x (at least 1; decimal or $hex)", true,
+       ApplyField<Field::kXsteps>},
+      {RuleOf(Field::kZsteps).option, "M", "grid cells along z (at least 1; decimal or $hex)", true,
+       ApplyField<Field::kZsteps>},
       {RuleOf(Field::kName).option, "NAME",
        "scene name: the files NAME.pov and NAME.inc (cut before the first \".\" "
        "and to 8 characters)",
-       true},
+       true, ApplyField<Field::kName>},
       {"decimals", "D",
        "decimal places of every number in both files: 1 to 18, or auto for the "
        "fewest that draw the grid faithfully (default 2)",
-       false},
+       false, ApplyDecimals},
       {"normals", "MODE",
        "computed (the default: as sampled) or unit (each normal scaled to "
        "length 1, same direction)",
-       false},
-      {"format", "FORMAT",
-       "the surface in NAME.inc: union (the default: smooth triangles) or "
-       "mesh2 (each point once; under a third of the bytes, parsed faster)",
-       false},
+       false, ApplyNormals},
+      {"format", "FORMAT", kFormatHelp, false, ApplyFormat},
       {"scene", "SCENE",
        "fixed (the default: the camera and light of the form) or fit (camera, "
        "lights and colours fitted to the surface)",
-       false},
+       false, ApplyScene},
       {"holes", "", "leave out the cells that touch a point without value instead of stopping",
-       false},
+       false, ApplyHoles},
       {"pretty", "",
        "the same as --normals unit --decimals auto --format mesh2 --scene fit "
        "(options given besides it win)",
-       false},
+       false, ApplyPretty, true},
       {"render", "SIZE",
        "after writing the files, render NAME.png with POV-Ray at SIZE pixels, "
        "given as WIDTHxHEIGHT (for example 640x480), antialiased",
-       false},
+       false, ApplyRender},
       {"threads", "N",
        "worker threads (default: all cores, the writer on one and the workers on the "
        "others; at most the cores are used); the files do not depend on it",
-       false},
-      {"quiet", "", "no progress bar and no summary line", false},
-      {"no-space-check", "", "do not refuse a job that the file system cannot hold", false},
-      {"help", "", "show this help and exit", false},
-      {"version", "", "show the version and exit", false},
-      {"", "", "", false},
+       false, ApplyThreads},
+      {"quiet", "", "no progress bar and no summary line", false, ApplyQuiet},
+      {"no-space-check", "", "do not refuse a job that the file system cannot hold", false,
+       ApplyNoSpaceCheck},
+      {"help", "", "show this help and exit", false, ApplyHelp},
+      {"version", "", "show the version and exit", false, ApplyVersion},
   }};
-  return std::span<const BatchOption>(kOptions.data(), kOptions.size() - 1);
+  return kOptions;
 }
 
 }  // namespace hillcast

@@ -1,16 +1,26 @@
 // The batch tool's options: one table serves the parser, --help and the
-// manual page.
+// manual page. Each row carries the function that applies its value to the
+// request, as the field table's rows carry their readers.
 #pragma once
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace hillcast {
+
+struct BatchRequest;
 
 struct BatchOption {
   std::string_view name;      // without the leading "--"
   std::string_view argument;  // "" for a flag
   std::string_view help;
   bool required;
+  // Applies the value ("" for a flag) to the request; returns the message
+  // naming the option when the run cannot use it, or "".
+  std::string (*apply)(std::string_view value, BatchRequest* request);
+  // Stands for other options: applied before them, so that any of them given
+  // besides it wins.
+  bool applied_first = false;
 };
 
 std::span<const BatchOption> BatchOptions();

@@ -94,9 +94,11 @@ int Run(const BatchRequest& request) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!request.quiet) {
-      std::printf("%s, %s: %llu cells, %llu triangles, %llu bytes, %.2f s", s.scene_file.c_str(),
-                  s.mesh_file.c_str(), static_cast<unsigned long long>(s.cells),
-                  static_cast<unsigned long long>(4 * s.cells),
+      std::string files;
+      for (const std::string& file : s.files) files += (files.empty() ? "" : ", ") + file;
+      std::printf("%s: %llu cells, %llu triangles, %llu bytes, %.2f s", files.c_str(),
+                  static_cast<unsigned long long>(s.cells),
+                  static_cast<unsigned long long>(s.faces),
                   static_cast<unsigned long long>(s.bytes), seconds);
       if (request.options.holes) {
         std::printf(", %llu cells left out", static_cast<unsigned long long>(s.cells_left_out));

@@ -49,6 +49,10 @@ JobRefusal WholeSet(std::string message) { return JobRefusal{std::nullopt, false
 
 }  // namespace
 
+std::string Job::mesh_file() const {
+  return OutputFileName(params_.SceneName, FormatOf(options_.format).extension);
+}
+
 PreparedJob PlanJob(const RunParameters& params, const JobOptions& options) {
   Job job;
   job.params_ = params;
@@ -62,7 +66,10 @@ PreparedJob PlanJob(const RunParameters& params, const JobOptions& options) {
         AutoDecimals(job.grid_.frame.XStep, job.grid_.frame.ZStep, options.normals);
   }
   if (options.space_check) {
-    if (auto m = CheckSpace(MakeMeshWriter(job)->MinimumBytes(GridOf(job.grid_)))) {
+    const FormatRow& format = FormatOf(job.options_.format);
+    const std::uint64_t needed = format.minimum_bytes(GridOf(job.grid_), job.options_.decimals) +
+                                 (format.pov_scene ? kSceneMinimumBytes : 0);
+    if (auto m = CheckSpace(needed)) {
       return WholeSet(*m);
     }
   }
@@ -154,12 +161,12 @@ JobSummary RunJob(const Job& job, ProgressSink& progress) {
   const std::unique_ptr<SceneWriter> scene = MakeSceneWriter(job);
   const std::unique_ptr<MeshWriter> mesh = MakeMeshWriter(job);
   JobSummary summary;
-  summary.scene_file = job.scene_file();
-  summary.mesh_file = job.mesh_file();
+  const FormatRow& format = FormatOf(job.options().format);
+  summary.files = {job.scene_file(), job.mesh_file()};
   // Large blocks, handed over while the next fills: the sweep waits for the
   // disk, not for the system calls.
   // Written under temporary names: a stop leaves the earlier pair as it was.
-  StagedPair files(".", {summary.mesh_file, summary.scene_file});
+  StagedPair files(".", {job.mesh_file(), job.scene_file()});
   OutputChannel out(kJobBufferBlocks);
   if (!scene->NeedsHeights()) {
     summary.bytes += WriteSceneFile(out, files, job, *scene, HeightRange{});
@@ -167,6 +174,7 @@ JobSummary RunJob(const Job& job, ProgressSink& progress) {
   out.WriteInBackground();
   const SweepOutcome swept = WriteMeshFile(out, files, job, *mesh, progress);
   summary.cells = swept.cells;
+  summary.faces = format.faces_per_cell * swept.cells;
   summary.cells_left_out = swept.left_out;
   summary.bytes += out.bytes_written();
   out.CloseOutput();

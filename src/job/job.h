@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "formula/compiled_formula.h"
 #include "formula/evaluation.h"
@@ -41,8 +42,10 @@ class Job {
   const JobOptions& options() const noexcept { return options_; }
   const GridPlan& grid() const noexcept { return grid_; }  // ranges in order
   const CompiledFormula& formula() const noexcept { return formula_; }
+  // NAME.pov, when a scene goes with the format.
   std::string scene_file() const { return OutputFileName(params_.SceneName, kSceneExtension); }
-  std::string mesh_file() const { return OutputFileName(params_.SceneName, kMeshExtension); }
+  // The surface's file, NAME and the format's extension.
+  std::string mesh_file() const;
 
  private:
   friend std::variant<JobRefusal, Job> PlanJob(const RunParameters&, const JobOptions&);
@@ -66,8 +69,9 @@ PreparedJob PrepareJob(const FieldTexts& texts, const JobOptions& options);
 PreparedJob PlanJob(const RunParameters& params, const JobOptions& options);
 
 struct JobSummary {
-  std::string scene_file, mesh_file;
-  std::uint64_t cells = 0;
+  std::vector<std::string> files;    // the files written, as the summary names them
+  std::uint64_t cells = 0;           // cells written
+  std::uint64_t faces = 0;           // the triangles written, as the format has them
   std::uint64_t bytes = 0;           // both files together
   std::uint64_t cells_left_out = 0;  // with holes
 };

@@ -1,7 +1,13 @@
-// The formats of a job's two files: where a run's options choose the scene
-// writer and the mesh writer.
+// The format table: one row per word of --format, saying all that the rest
+// of the tool needs to know of a format (its help, the files it writes, its
+// size estimate, how many faces a cell gives) and which writer makes its
+// surface file. Adding a format is one writer module and one row here.
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "output/mesh_writer.h"
 #include "output/scene_writer.h"
@@ -9,6 +15,33 @@
 namespace hillcast {
 
 class Job;
+enum class MeshFormat;
+
+struct FormatRow {
+  MeshFormat format;
+  std::string_view word;         // --format's value
+  std::string_view help;         // what --help says of it, in brackets after the word
+  std::string_view extension;    // the surface file's, NAME.EXT (output_names.h)
+  bool pov_scene;                // NAME.pov, which includes the surface file, goes with it
+  std::uint64_t faces_per_cell;  // the triangles of one cell written
+  // The fewest bytes the surface file of the grid takes at these decimals:
+  // the free-space check (the scene's own bytes are counted besides).
+  std::uint64_t (*minimum_bytes)(const MeshGrid& grid, int decimals);
+  // The writer of the surface file.
+  std::unique_ptr<MeshWriter> (*make)(const Job& job);
+};
+
+// In the order --help lists them; the first is the default.
+std::span<const FormatRow> FormatRows();
+const FormatRow& FormatOf(MeshFormat format);
+// The row of a --format word, or nullptr.
+const FormatRow* FindFormat(std::string_view word);
+// --format's help: every word with its help.
+std::string FormatHelp();
+
+// The fewest bytes of a scene file: counted in the free-space check when a
+// scene goes with the format.
+inline constexpr std::uint64_t kSceneMinimumBytes = 100;
 
 std::unique_ptr<MeshWriter> MakeMeshWriter(const Job& job);
 std::unique_ptr<SceneWriter> MakeSceneWriter(const Job& job);

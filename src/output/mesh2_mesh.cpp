@@ -79,11 +79,6 @@ void Mesh2Mesh::WriteClosing(OutputChannel& out) {
   WriteMesh2Tail(out, vertices_, *normal_spill_, faces_, *face_spill_);
 }
 
-std::uint64_t Mesh2Mesh::MinimumBytes(const MeshGrid& grid) const {
-  return MinimumMesh2Bytes(static_cast<std::uint64_t>(grid.columns),
-                           static_cast<std::uint64_t>(grid.rows), decimals_);
-}
-
 // Two entries of three numbers of a few digits before the point, and for
 // every other point (the centres) four faces of three indices.
 std::size_t Mesh2Mesh::TypicalPointBytes() const {

@@ -29,7 +29,6 @@ class Mesh2Mesh final : public MeshWriter {
   void WriteCell(OutputChannel& out, const CellPoints& cell) override;
   void SkipCell(OutputChannel& out, const CellPoints& cell) override;
   void WriteClosing(OutputChannel& out) override;
-  std::uint64_t MinimumBytes(const MeshGrid& grid) const override;
   std::size_t TypicalPointBytes() const override;
 
  private:

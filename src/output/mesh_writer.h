@@ -79,8 +79,6 @@ class MeshWriter {
   // before a stop).
   virtual void WriteClosing(OutputChannel& out) = 0;
 
-  // The fewest bytes a whole file of the grid can take (the free-space check).
-  virtual std::uint64_t MinimumBytes(const MeshGrid& grid) const = 0;
   // About how many bytes the text of one sample takes (memory planning only).
   virtual std::size_t TypicalPointBytes() const = 0;
 };

@@ -80,15 +80,14 @@ std::size_t UnionMesh::PutCellText(const CellPoints& cell, char* out) const {
 
 void UnionMesh::WriteClosing(OutputChannel& out) { WriteCheckedLine(out, {"}"}); }
 
-// Every number at its shortest, "0.00", and 200 bytes for the fixed lines of
-// both files.
-std::uint64_t UnionMesh::MinimumBytes(const MeshGrid& grid) const {
-  const std::uint64_t number = 2 + static_cast<std::uint64_t>(decimals_);
+// Every number at its shortest, "0.00", and 100 bytes for the fixed lines.
+std::uint64_t MinimumUnionBytes(const MeshGrid& grid, int decimals) {
+  const std::uint64_t number = 2 + static_cast<std::uint64_t>(decimals);
   const std::uint64_t triple = 1 + 3 * number + 2 * 2 + 1;  // "<n, n, n>"
   const std::uint64_t point = 2 * triple + 2;               // "<...>, <...>"
   const std::uint64_t record =
       kRecordHead.size() + 3 * point + 2 * kCornerJoin.size() + kRecordTail.size();
-  return 200 + grid.cells() * 4 * record;
+  return 100 + grid.cells() * 4 * record;
 }
 
 // Six numbers of a few digits before the point.

@@ -35,7 +35,6 @@ class UnionMesh final : public MeshWriter {
   std::size_t CellTextCapacity() const override;
   std::size_t PutCellText(const CellPoints& cell, char* out) const override;
   void WriteClosing(OutputChannel& out) override;
-  std::uint64_t MinimumBytes(const MeshGrid& grid) const override;
   std::size_t TypicalPointBytes() const override;
 
  private:
@@ -43,5 +42,8 @@ class UnionMesh final : public MeshWriter {
   int decimals_;
   NormalLength normals_;
 };
+
+// The fewest bytes of the union's file of the grid at these decimals.
+std::uint64_t MinimumUnionBytes(const MeshGrid& grid, int decimals);
 
 }  // namespace hillcast

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The batch tool's options, as --help prints them, are exactly those that the
-# manual page and the README list, in the same order; and every exit status
+# manual page and the README list, in the same order; the formats of --format
+# are those the README names; and every exit status
 # that --help names is explained in the manual page.
 #
 #   option_lists_test.sh HILLCAST_BATCH MAN_PAGE README
@@ -26,6 +27,16 @@ for source in page readme; do
     fail "the $source lists other options than --help:"
     diff <(printf '%s\n' "$from_help") <(printf '%s\n' "$list") | sed 's/^/    /' >&2
   fi
+done
+
+# Every word of the format table, as --help lists them under --format, stands
+# in backquotes in the README's --format row.
+formats=$(printf '%s\n' "$help" | sed -n 's/^  --format FORMAT *//p' | grep -o '[a-z0-9]* (' | sed 's/ ($//')
+[ -n "$formats" ] || fail "--help lists no format under --format"
+readme_formats=$(grep '^| `--format FORMAT` |' "$readme")
+for word in $formats; do
+  printf '%s\n' "$readme_formats" | grep -q "\`$word\`" ||
+    fail "the README's --format row does not name the format $word"
 done
 
 # "Exit status: 0 done; 2 refused input; 3, 4, 5, 101 ..." -> every number
