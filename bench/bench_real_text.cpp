@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/real6.h"
-#include "output/real_text.h"
+#include "output/numbers/real_text.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 
 #include "common/real6.h"
 #include "fuzz_check.h"
-#include "output/real_text.h"
+#include "output/numbers/real_text.h"
 
 namespace {
 

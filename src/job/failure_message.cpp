@@ -5,7 +5,7 @@
 #include "common/echoed_text.h"
 #include "common/number_text.h"
 #include "formula/evaluation.h"
-#include "output/real_text.h"
+#include "output/numbers/real_text.h"
 
 namespace hillcast {
 namespace {

@@ -9,10 +9,10 @@
 #include "job/failure_message.h"
 #include "job/output_formats.h"
 #include "job/run_end.h"
-#include "output/auto_decimals.h"
-#include "output/output_channel.h"
-#include "output/real_text.h"
-#include "output/staged_pair.h"
+#include "output/files/output_channel.h"
+#include "output/files/staged_pair.h"
+#include "output/numbers/auto_decimals.h"
+#include "output/numbers/real_text.h"
 #include "sampler/grid_sweep.h"
 
 namespace hillcast {

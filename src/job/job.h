@@ -13,8 +13,8 @@
 #include "formula/evaluation.h"
 #include "job/fields.h"
 #include "job/run_parameters.h"
+#include "output/numbers/point_text.h"
 #include "output/output_names.h"
-#include "output/point_text.h"
 #include "sampler/grid_plan.h"
 #include "sampler/progress_sink.h"
 

@@ -3,12 +3,12 @@
 #include <array>
 
 #include "job/job.h"
-#include "output/fitted_scene.h"
-#include "output/mesh2_file.h"
-#include "output/mesh2_mesh.h"
 #include "output/output_names.h"
-#include "output/standard_scene.h"
-#include "output/union_mesh.h"
+#include "output/povray/fitted_scene.h"
+#include "output/povray/mesh2_file.h"
+#include "output/povray/mesh2_mesh.h"
+#include "output/povray/standard_scene.h"
+#include "output/povray/union_mesh.h"
 
 namespace hillcast {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "output/mesh_writer.h"
-#include "output/scene_writer.h"
+#include "output/povray/scene_writer.h"
 
 namespace hillcast {
 

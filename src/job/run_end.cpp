@@ -5,7 +5,7 @@
 
 #include "common/break_signals.h"
 #include "job/job.h"
-#include "output/runtime_error.h"
+#include "output/files/runtime_error.h"
 
 namespace hillcast {
 

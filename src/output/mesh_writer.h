@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "common/vector3.h"
-#include "output/output_channel.h"
+#include "output/files/output_channel.h"
 
 namespace hillcast {
 

@@ -8,8 +8,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "output/pov_reserved_words.h"
-#include "output/pov_standard_includes.h"
+#include "output/povray/pov_reserved_words.h"
+#include "output/povray/pov_standard_includes.h"
 
 namespace hillcast {
 namespace {

@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "formula/compiled_formula.h"
+#include "output/files/output_channel.h"
 #include "output/mesh_writer.h"
-#include "output/output_channel.h"
 #include "sampler/grid_plan.h"
 #include "sampler/progress_sink.h"
 #include "sampler/vertex_normals.h"

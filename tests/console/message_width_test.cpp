@@ -9,7 +9,7 @@
 #include "console/form_layout.h"
 #include "hostile_formula_cases.h"
 #include "job/job.h"
-#include "output/pov_standard_includes.h"
+#include "output/povray/pov_standard_includes.h"
 
 namespace hillcast {
 namespace {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "job/job.h"
-#include "output/runtime_error.h"
+#include "output/files/runtime_error.h"
 
 namespace hillcast {
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "output/point_text.h"
+#include "output/numbers/point_text.h"
 #include "sampler/reference_sweep.h"
 
 namespace hillcast {

@@ -1,4 +1,4 @@
-#include "output/output_channel.h"
+#include "output/files/output_channel.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/staged_pair.h"
+#include "output/files/staged_pair.h"
 
 namespace hillcast {
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <utility>
 
+#include "output/files/spill_file.h"
+#include "output/numbers/auto_decimals.h"
+#include "output/numbers/point_text.h"
+#include "output/povray/fitted_scene.h"
+#include "output/povray/mesh2_file.h"
 #include "temp_dir.h"
-#include "output/auto_decimals.h"
-#include "output/fitted_scene.h"
-#include "output/mesh2_file.h"
-#include "output/point_text.h"
-#include "output/spill_file.h"
 
 namespace hillcast {
 namespace {

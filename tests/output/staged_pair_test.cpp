@@ -1,4 +1,4 @@
-#include "output/staged_pair.h"
+#include "output/files/staged_pair.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

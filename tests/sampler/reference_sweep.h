@@ -8,7 +8,7 @@
 
 #include "common/real6.h"
 #include "formula/compiled_formula.h"
-#include "output/real_text.h"
+#include "output/numbers/real_text.h"
 
 namespace hillcast::reference {
 

@@ -1,4 +1,4 @@
-#include "output/pov_standard_includes.h"
+#include "output/povray/pov_standard_includes.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "output/output_channel.h"
+#include "output/files/output_channel.h"
 
 #include <fcntl.h>
 #include <sys/uio.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <new>
 
-#include "output/real_text.h"
-#include "output/staged_pair.h"
+#include "output/files/staged_pair.h"
+#include "output/numbers/real_text.h"
 
 namespace hillcast {
 

@@ -12,7 +12,7 @@
 // assumed_gamma 1.0 first, so POV-Ray renders it without a warning.
 #pragma once
 #include "common/real6.h"
-#include "output/scene_writer.h"
+#include "output/povray/scene_writer.h"
 
 namespace hillcast {
 

@@ -1,4 +1,4 @@
-#include "output/runtime_error.h"
+#include "output/files/runtime_error.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "output/background_writer.h"
+#include "output/files/background_writer.h"
 
 #include <sys/uio.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
-#include "output/fitted_scene.h"
+#include "output/povray/fitted_scene.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "output/line_writer.h"
+#include "output/povray/line_writer.h"
 
 namespace hillcast {
 namespace {

@@ -1,9 +1,9 @@
-#include "output/mesh2_mesh.h"
+#include "output/povray/mesh2_mesh.h"
 
 #include <string_view>
 
-#include "output/mesh2_file.h"
-#include "output/union_mesh.h"
+#include "output/povray/mesh2_file.h"
+#include "output/povray/union_mesh.h"
 
 namespace hillcast {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/real6.h"
-#include "output/background_writer.h"
-#include "output/runtime_error.h"
-#include "output/space_reservation.h"
+#include "output/files/background_writer.h"
+#include "output/files/runtime_error.h"
+#include "output/files/space_reservation.h"
 
 namespace hillcast {
 

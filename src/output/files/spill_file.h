@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "output/background_writer.h"
-#include "output/output_channel.h"
+#include "output/files/background_writer.h"
+#include "output/files/output_channel.h"
 
 namespace hillcast {
 

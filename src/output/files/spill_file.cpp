@@ -1,4 +1,4 @@
-#include "output/spill_file.h"
+#include "output/files/spill_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <utility>
 
-#include "output/background_writer.h"
-#include "output/runtime_error.h"
+#include "output/files/background_writer.h"
+#include "output/files/runtime_error.h"
 
 namespace hillcast {
 namespace {

@@ -2,7 +2,7 @@
 // grid looking at the surface over its centre, a white point light, the
 // surface in white.
 #pragma once
-#include "output/scene_writer.h"
+#include "output/povray/scene_writer.h"
 
 namespace hillcast {
 

@@ -1,4 +1,4 @@
-#include "output/space_reservation.h"
+#include "output/files/space_reservation.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>

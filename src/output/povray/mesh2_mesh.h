@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "output/files/spill_file.h"
 #include "output/mesh_writer.h"
-#include "output/point_text.h"
-#include "output/spill_file.h"
+#include "output/numbers/point_text.h"
 
 namespace hillcast {
 

@@ -1,4 +1,4 @@
-#include "output/auto_decimals.h"
+#include "output/numbers/auto_decimals.h"
 
 #include <cmath>
 

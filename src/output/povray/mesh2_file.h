@@ -16,9 +16,9 @@
 #include <string_view>
 
 #include "common/vector3.h"
-#include "output/output_channel.h"
-#include "output/point_text.h"
-#include "output/spill_file.h"
+#include "output/files/output_channel.h"
+#include "output/files/spill_file.h"
+#include "output/numbers/point_text.h"
 
 namespace hillcast {
 

@@ -1,4 +1,4 @@
-#include "output/point_text.h"
+#include "output/numbers/point_text.h"
 
 #include <array>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/number_text.h"
-#include "output/real_text.h"
+#include "output/numbers/real_text.h"
 
 namespace hillcast {
 namespace {

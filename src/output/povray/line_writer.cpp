@@ -1,4 +1,4 @@
-#include "output/line_writer.h"
+#include "output/povray/line_writer.h"
 
 namespace hillcast {
 

@@ -1,6 +1,6 @@
-#include "output/standard_scene.h"
+#include "output/povray/standard_scene.h"
 
-#include "output/line_writer.h"
+#include "output/povray/line_writer.h"
 
 namespace hillcast {
 namespace {

@@ -1,9 +1,9 @@
-#include "output/union_mesh.h"
+#include "output/povray/union_mesh.h"
 
 #include <cstring>
 
-#include "output/line_writer.h"
-#include "output/point_text.h"
+#include "output/numbers/point_text.h"
+#include "output/povray/line_writer.h"
 
 namespace hillcast {
 namespace {

@@ -1,4 +1,4 @@
-#include "output/pov_reserved_words.h"
+#include "output/povray/pov_reserved_words.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@ namespace hillcast {
 namespace {
 
 constexpr std::array kReservedWords = std::to_array<std::string_view>({
-#include "output/pov_reserved_words.inc"
+#include "output/povray/pov_reserved_words.inc"
 });
 
 static_assert(std::is_sorted(kReservedWords.begin(), kReservedWords.end()),

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/grid_frame.h"
-#include "output/output_channel.h"
+#include "output/files/output_channel.h"
 
 namespace hillcast {
 

@@ -1,9 +1,9 @@
-#include "output/mesh2_file.h"
+#include "output/povray/mesh2_file.h"
 
 #include <cstring>
 #include <string>
 
-#include "output/line_writer.h"
+#include "output/povray/line_writer.h"
 
 namespace hillcast {
 namespace {

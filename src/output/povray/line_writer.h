@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "output/output_channel.h"
+#include "output/files/output_channel.h"
 
 namespace hillcast {
 

@@ -1,7 +1,7 @@
 // --decimals auto: the fewest decimals that draw the grid faithfully.
 #pragma once
 #include "common/real6.h"
-#include "output/point_text.h"
+#include "output/numbers/point_text.h"
 
 namespace hillcast {
 

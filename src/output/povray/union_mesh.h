@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "output/mesh_writer.h"
-#include "output/point_text.h"
+#include "output/numbers/point_text.h"
 
 namespace hillcast {
 
