@@ -10,7 +10,6 @@
 #include "app/render_runner.h"
 #include "common/echoed_text.h"
 #include "common/number_text.h"
-#include "sampler/grid_sweep.h"
 
 namespace hillcast {
 namespace {
@@ -47,7 +46,7 @@ std::string Quote(std::string_view name) { return "--" + Shown(name); }
 
 unsigned WorkerThreads(unsigned requested, unsigned cores) {
   cores = std::max(cores, 1u);  // 0: the count is not known
-  return requested == 0 ? DefaultWorkers(cores) : std::min(requested, cores);
+  return requested == 0 ? 0 : std::min(requested, cores);
 }
 
 BatchParse ParseBatchArguments(const std::vector<std::string>& args) {

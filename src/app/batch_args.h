@@ -34,10 +34,10 @@ struct BatchParse {
 };
 BatchParse ParseBatchArguments(const std::vector<std::string>& args);
 
-// The worker threads for --threads N (0 when not given: all cores, the
-// writer on one and the workers on the others). More
-// workers than cores would only take turns on them, at the cost of their
-// waits and wake-ups, so a request is held to the cores.
+// The worker threads for --threads N: 0 when not given, the sweep's default
+// (SweepWorkers: all cores, the writer on one and the workers on the
+// others). More workers than cores would only take turns on them, at the
+// cost of their waits and wake-ups, so a request is held to the cores.
 unsigned WorkerThreads(unsigned requested, unsigned cores);
 
 std::string BatchHelpText();

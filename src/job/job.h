@@ -25,7 +25,7 @@ enum class SceneKind { kFixed, kFit };
 
 struct JobOptions {
   int decimals = 2;            // places of every real in both files
-  unsigned threads = 0;        // worker threads; 0: all cores
+  unsigned threads = 0;        // worker threads; 0: the default (SweepWorkers)
   bool space_check = true;     // refuse a job the file system cannot hold
   bool auto_decimals = false;  // decimals follow from the grid (AutoDecimals)
   NormalLength normals = NormalLength::kAsComputed;

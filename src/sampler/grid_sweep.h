@@ -23,14 +23,21 @@ struct SweepSetup {
   const CompiledFormula& formula;
   const GridPlan& grid;
   MeshWriter& mesh;      // its texts on the workers, its cells on the writer
-  unsigned threads = 1;  // workers; 0: DefaultWorkers of the machine's cores
+  unsigned threads = 1;  // the workers asked for; 0 for the default (SweepWorkers)
   // Leave out a cell that meets a point without value (the mesh writer's
   // SkipCell) instead of stopping there.
   bool holes = false;
 };
 
-// All cores: one for the writer, the others for the workers (at least one).
-constexpr unsigned DefaultWorkers(unsigned cores) noexcept { return cores > 2 ? cores - 1 : 1; }
+// What `threads` means wherever a run is set up (the job's options, the
+// sweep's setup): the workers asked for, or 0 for the default, which puts
+// every core to use: the writer on one and a worker on each of the others
+// (one worker on one or two cores, or when the cores are not known, 0).
+// A sweep starts no more workers than its memory allows (BandCrew).
+constexpr unsigned SweepWorkers(unsigned threads, unsigned cores) noexcept {
+  if (threads != 0) return threads;
+  return cores > 2 ? cores - 1 : 1;
+}
 
 struct SweepOutcome {
   std::uint64_t cells = 0;     // cells written

@@ -41,10 +41,6 @@ int RingDepth(int columns, const MeshWriter& mesh) {
   return static_cast<int>(std::clamp<std::size_t>(depth, kMinRingDepth, kMaxRingDepth));
 }
 
-unsigned ThreadCount(unsigned requested) {
-  return requested != 0 ? requested : DefaultWorkers(std::thread::hardware_concurrency());
-}
-
 }  // namespace
 
 Band::Band(const SweepSetup& s, int first, int last, int depth)
@@ -179,7 +175,8 @@ bool Band::ProduceRow(int r) {
 }
 
 BandCrew::BandCrew(const SweepSetup& s, int columns) {
-  const int count = static_cast<int>(std::min<unsigned>(ThreadCount(s.threads), columns));
+  const int count = static_cast<int>(
+      std::min<unsigned>(SweepWorkers(s.threads, std::thread::hardware_concurrency()), columns));
   for (int b = 0; b < count; ++b) {
     const int first = static_cast<int>(static_cast<long>(columns) * b / count);
     const int last = static_cast<int>(static_cast<long>(columns) * (b + 1) / count);

@@ -1,4 +1,5 @@
-// The batch tool's command line: the worker threads it asks the job for.
+// The batch tool's command line: the worker threads it asks the job for, as
+// the sweep reads them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "app/batch_args.h"
+#include "sampler/grid_sweep.h"
 
 namespace hillcast {
 namespace {
@@ -27,7 +29,7 @@ unsigned ThreadsOf(std::vector<std::string> extra) {
 // The writer takes a core of its own, the workers all the others.
 TEST(BatchThreads, DefaultIsEveryCore) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  EXPECT_EQ(ThreadsOf({}), cores > 2 ? cores - 1 : 1);
+  EXPECT_EQ(SweepWorkers(ThreadsOf({}), cores), cores > 2 ? cores - 1 : 1);
   EXPECT_EQ(ThreadsOf({"--threads", "1"}), 1u);
   EXPECT_EQ(ThreadsOf({"--threads=1024"}), cores);
 }
@@ -43,7 +45,7 @@ TEST(BatchThreads, RequestIsHeldToTheCores) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.requested) + " on " + std::to_string(c.cores) + " cores");
-    EXPECT_EQ(WorkerThreads(c.requested, c.cores), c.workers);
+    EXPECT_EQ(SweepWorkers(WorkerThreads(c.requested, c.cores), c.cores), c.workers);
   }
 }
 
