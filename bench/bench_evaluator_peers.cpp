@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "common/real6.h"
-#include "formula/compiled_formula.h"
+#include "formula/compile_formula.h"
+#include "formula/evaluator.h"
 
 #if defined(HILLCAST_HAVE_MUPARSER)
 #include <muParser.h>

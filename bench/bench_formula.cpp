@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "common/real6.h"
-#include "formula/compiled_formula.h"
+#include "formula/compile_formula.h"
+#include "formula/evaluator.h"
 #include "formula/operations.h"
+#include "formula/raise_power.h"
 
 namespace {
 

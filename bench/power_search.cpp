@@ -12,6 +12,7 @@
 
 #include "common/real6.h"
 #include "formula/operations.h"
+#include "formula/raise_power.h"
 
 namespace {
 

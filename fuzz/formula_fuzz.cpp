@@ -33,9 +33,12 @@
 
 #include "common/real6.h"
 #include "formula/check_formula.h"
-#include "formula/compiled_formula.h"
+#include "formula/compile_formula.h"
+#include "formula/compile_trace.h"
 #include "formula/evaluation.h"
+#include "formula/evaluator.h"
 #include "formula/operations.h"
+#include "formula/raise_power.h"
 #include "fuzz_check.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The compiled formula and its evaluation at a point.
+// The compiled formula: the register program the evaluator runs.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -9,13 +9,7 @@
 
 namespace hillcast {
 
-class CompiledFormula;
-struct CompileTrace;
-
-// Compiles any text (up to 255 bytes; longer text is cut) and refuses
-// nothing: a text outside the syntax still yields some tree, safely. With a
-// trace, also records there what the compiler's passes leave on the way.
-CompiledFormula CompileFormula(std::string_view formula, CompileTrace* trace = nullptr);
+struct CompileTrace;  // formula/compile_trace.h
 
 // The operations of the evaluator's program, one per inner node.
 enum class OpCode : std::uint8_t {
@@ -56,27 +50,8 @@ inline constexpr int kFirstConstantRegister = 3;
 inline constexpr int kMaxRegisters = kFirstConstantRegister + 1 + 509;
 inline constexpr unsigned kMaxProductsPower = 16;
 
-// What the passes of the compiler leave on the way, for the tests and the
-// fuzz targets to hold against the documented algorithm; the run reads none
-// of it.
-struct CompileTrace {
-  std::uint8_t LiteralCount = 0;
-  std::vector<Extended> ConstantPool;  // Real6 values, one per literal
-  bool LiteralUnconverted = false;     // a literal with two or more "."
-  bool ParenthesesUnbalanced = false;  // the counts of "(" and ")" differ
-  int NodeCount = 0;                   // nodes the text should split into (CountNodes)
-  int TreeDepth = 0;                   // levels of the tree
-  // The complete binary tree in heap order, "@" where no node stands; kept
-  // only while TreeDepth <= 16 (it would need 2^TreeDepth - 1 bytes).
-  std::vector<std::uint8_t> TreeCodes;
-  // The tree as a program over the nodes that exist, in the evaluation order
-  // of the tree array (deepest level first, left to right within a level),
-  // before repeated operations are dropped; one instruction per computed node.
-  std::vector<Instruction> Program;
-  std::uint16_t ResultRegister = kFirstConstantRegister;
-};
-
-// The evaluator's contract: what EvaluateFormula runs, read-only.
+// The evaluator's contract: what EvaluateFormula (formula/evaluator.h) runs,
+// read-only. CompileFormula (formula/compile_formula.h) makes it.
 class CompiledFormula {
  public:
   CompiledFormula() = default;  // the formula "0"
@@ -99,13 +74,5 @@ class CompiledFormula {
   std::vector<Instruction> schedule_;
   std::uint16_t result_ = kFirstConstantRegister;
 };
-
-// The value of the formula at (x, y, z), each a Real6 value (other values are
-// taken as the nearest double). On success writes
-// the Real6 result to *result and returns kNone; otherwise returns why the
-// formula has no value there (the first failing node in evaluation order) and
-// leaves *result alone. Thread-safe; allocates nothing.
-EvalFailure EvaluateFormula(const CompiledFormula& formula, Extended x, Extended y, Extended z,
-                            Extended* result) noexcept;
 
 }  // namespace hillcast

@@ -7,11 +7,13 @@
 // logarithms run in double precision and are stored as the extended operation
 // would be (double_arithmetic.h); tangents and powers with an exponent that is
 // not a small constant widen their operands to extended precision.
+#include "formula/evaluator.h"
+
 #include <algorithm>
 
-#include "formula/compiled_formula.h"
 #include "formula/double_arithmetic.h"
 #include "formula/operations.h"
+#include "formula/raise_power.h"
 
 namespace hillcast {
 namespace {
@@ -65,20 +67,6 @@ EvalFailure EvaluateFormula(const CompiledFormula& formula, Extended x, Extended
   }
   *result = reg[formula.result_register()];
   return EvalFailure::kNone;
-}
-
-std::string_view DescribeFailure(EvalFailure failure) noexcept {
-  switch (failure) {
-    case EvalFailure::kNone: return "";
-    case EvalFailure::kDivisionByZero: return "division by zero";
-    case EvalFailure::kNegativeExponentOfZero: return "negative exponent of zero";
-    case EvalFailure::kSquareRootOfNegative: return "square root of a negative number";
-    case EvalFailure::kLogarithmOfNonPositive: return "logarithm of zero or a negative number";
-    case EvalFailure::kAngleTooLarge: return "angle too large";
-    case EvalFailure::kResultTooLarge: return "result too large";
-    case EvalFailure::kStopped: return "stopped";
-  }
-  return "";
 }
 
 }  // namespace hillcast

@@ -1,5 +1,7 @@
 #include "formula/operations.h"
 
+#include "formula/raise_power.h"
+
 namespace hillcast {
 using namespace operations_detail;
 

@@ -1,5 +1,5 @@
-// The evaluator's program: the nodes that exist, in the order in which the
-// tree array computes its slots, over registers instead of slots.
+#include "formula/program.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -7,7 +7,7 @@
 #include "formula/alphabet.h"
 #include "formula/double_arithmetic.h"
 #include "formula/operations.h"
-#include "formula/tree_array.h"
+#include "formula/raise_power.h"
 
 namespace hillcast {
 namespace {

@@ -32,6 +32,8 @@
 // time, for D < 2^24 in 64-bit integers (narrow_power_walk.cpp). The exit is
 // tested once per stretch of products that surely start below it, the
 // largest step apart at most.
+#include "formula/raise_power.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

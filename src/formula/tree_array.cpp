@@ -4,8 +4,6 @@
 
 #include "common/int_power.h"
 #include "formula/alphabet.h"
-#include "formula/function_pass.h"
-#include "formula/literal_pass.h"
 
 namespace hillcast {
 
@@ -27,49 +25,6 @@ std::vector<std::uint8_t> FillTreeCodes(const std::vector<FormulaNode>& list, in
     codes[slot] = node.text.empty() ? kNoNode : node.text.At(1);
   }
   return codes;
-}
-
-namespace {
-
-bool CountsOfParenthesesDiffer(const FormulaText& text) {
-  const auto view = text.view();
-  return std::count(view.begin(), view.end(), '(') != std::count(view.begin(), view.end(), ')');
-}
-
-}  // namespace
-
-CompiledFormula CompileFormula(std::string_view formula, CompileTrace* trace) {
-  CompileTrace stages;
-  // The alphabet tables are constants (InitAlphabet runs at build time).
-  FormulaText text = MakeFormulaText(formula);
-  stages.ParenthesesUnbalanced = CountsOfParenthesesDiffer(text);
-
-  CompiledFormula compiled;
-  stages.LiteralCount = CountLiterals(text);
-  LiteralValues literals = ConvertLiterals(text);
-  stages.ConstantPool = std::move(literals.ConstantPool);
-  stages.LiteralUnconverted = literals.Unconverted;
-  if (literals.TooLarge) compiled.literal_failure_ = EvalFailure::kResultTooLarge;
-  text = ReplaceLiterals(text);
-
-  text = ReplaceFunctionNames(text);
-  text = RemoveBlanks(text);
-
-  stages.NodeCount = CountNodes(text);
-  const std::vector<FormulaNode> list = BuildNodeList(text);
-  stages.TreeDepth = FindTreeDepth(list);
-  FormulaProgram program = BuildProgram(list, stages.TreeDepth, stages.ConstantPool);
-  FormulaSchedule schedule = BuildSchedule(program.Program, program.ResultRegister);
-  compiled.constants_ = std::move(program.Constants);
-  compiled.schedule_ = std::move(schedule.Schedule);
-  compiled.result_ = schedule.Result;
-  if (trace != nullptr) {
-    stages.TreeCodes = FillTreeCodes(list, stages.TreeDepth);
-    stages.Program = std::move(program.Program);
-    stages.ResultRegister = program.ResultRegister;
-    *trace = std::move(stages);
-  }
-  return compiled;
 }
 
 }  // namespace hillcast

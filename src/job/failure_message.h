@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/real6.h"
-#include "sampler/vertex_normals.h"
+#include "sampler/sample_failure.h"
 
 namespace hillcast {
 

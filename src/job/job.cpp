@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/break_signals.h"
+#include "formula/compile_formula.h"
 #include "job/failure_message.h"
 #include "job/output_formats.h"
 #include "job/run_end.h"
@@ -14,6 +15,7 @@
 #include "output/numbers/auto_decimals.h"
 #include "output/numbers/real_text.h"
 #include "sampler/grid_sweep.h"
+#include "sampler/sample_height.h"
 
 namespace hillcast {
 

@@ -15,7 +15,7 @@
 #include "output/mesh_writer.h"
 #include "sampler/grid_plan.h"
 #include "sampler/progress_sink.h"
-#include "sampler/vertex_normals.h"
+#include "sampler/sample_failure.h"
 
 namespace hillcast {
 

@@ -1,6 +1,8 @@
 #include "sampler/point_row.h"
 
 #include "common/break_signals.h"
+#include "sampler/sample_height.h"
+#include "sampler/vertex_normals.h"
 
 namespace hillcast {
 

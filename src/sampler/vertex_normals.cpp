@@ -1,6 +1,7 @@
 #include "sampler/vertex_normals.h"
 
 #include "formula/register_rounding.h"
+#include "sampler/sample_height.h"
 
 namespace hillcast {
 namespace {
@@ -13,29 +14,16 @@ bool Store(Extended v, Extended* out, SampleFailure* failure, Extended x, Extend
   return false;
 }
 
-bool Evaluate(const CompiledFormula& f, Extended x, Extended z, Extended* y,
-              SampleFailure* failure) {
-  const EvalFailure what = EvaluateFormula(f, x, 0.0L, z, y);
-  if (what == EvalFailure::kNone) return true;
-  *failure = {what, x, z};
-  return false;
-}
-
 // An evaluation beside the grid point (gx, gz), for its normal.
 bool EvaluateBeside(const CompiledFormula& f, Extended x, Extended z, Extended gx, Extended gz,
                     Extended* y, SampleFailure* failure) {
-  if (Evaluate(f, x, z, y, failure)) return true;
-  *failure = {failure->what, x, z, FailingPart::kBeside, gx, gz};
+  const SampleFailure height = SampleHeight(f, x, z, y);
+  if (!height) return true;
+  *failure = {height.what, x, z, FailingPart::kBeside, gx, gz};
   return false;
 }
 
 }  // namespace
-
-SampleFailure SampleHeight(const CompiledFormula& formula, Extended x, Extended z, Extended* y) {
-  SampleFailure failure;
-  Evaluate(formula, x, z, y, &failure);
-  return failure;
-}
 
 SampleFailure ComputeVertexNormal(const CompiledFormula& f, Extended XStep, Extended ZStep,
                                   Extended x, Extended z, Vector3* n) {

@@ -4,7 +4,9 @@
 
 #include <random>
 
-#include "formula/compiled_formula.h"
+#include "formula/compile_formula.h"
+#include "formula/compile_trace.h"
+#include "formula/evaluator.h"
 #include "formula/node_splitter.h"
 #include "test_support.h"
 

@@ -5,6 +5,9 @@
 #include <map>
 
 #include "common/real6.h"
+#include "formula/compile_formula.h"
+#include "formula/compile_trace.h"
+#include "formula/evaluator.h"
 #include "formula/tree_array.h"
 #include "test_support.h"
 

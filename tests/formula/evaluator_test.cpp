@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "common/real6.h"
-#include "formula/compiled_formula.h"
+#include "formula/compile_formula.h"
+#include "formula/compile_trace.h"
+#include "formula/evaluator.h"
 #include "test_support.h"
 
 namespace hillcast {

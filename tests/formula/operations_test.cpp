@@ -6,7 +6,8 @@
 #include <optional>
 
 #include "common/real6.h"
-#include "formula/compiled_formula.h"
+#include "formula/compile_formula.h"
+#include "formula/evaluator.h"
 #include "formula/operations.h"
 
 namespace hillcast {

@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "formula/check_formula.h"
-#include "formula/compiled_formula.h"
+#include "formula/compile_formula.h"
+#include "formula/compile_trace.h"
+#include "formula/evaluator.h"
 #include "property_support.h"
 
 namespace hillcast::property {

@@ -6,6 +6,7 @@
 
 #include "common/real6.h"
 #include "formula/operations.h"
+#include "formula/raise_power.h"
 
 namespace hillcast {
 namespace {

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "formula/alphabet.h"
-#include "formula/compiled_formula.h"
+#include "formula/compile_formula.h"
+#include "formula/compile_trace.h"
 #include "formula/function_pass.h"
 #include "formula/literal_pass.h"
 #include "formula/node_splitter.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../sampler/reference_sweep.h"
-#include "formula/compiled_formula.h"
+#include "formula/compile_formula.h"
 #include "temp_dir.h"
 
 namespace hillcast {

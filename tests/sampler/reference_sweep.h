@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/real6.h"
-#include "formula/compiled_formula.h"
+#include "formula/evaluator.h"
 #include "output/numbers/real_text.h"
 
 namespace hillcast::reference {

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "formula/compiled_formula.h"
+#include "formula/compile_formula.h"
 #include "sampler/grid_plan.h"
 
 namespace hillcast {

@@ -1,0 +1,17 @@
+// The compiler's entry: a formula text through every pass, from the literals
+// to the register program. The passes, in order: literal_pass,
+// function_pass, node_splitter, tree_array, program.
+#pragma once
+#include <string_view>
+
+#include "formula/compiled_formula.h"
+
+namespace hillcast {
+
+// Compiles any text (up to 255 bytes; longer text is cut) and refuses
+// nothing: a text outside the syntax still yields some tree, safely. With a
+// trace (formula/compile_trace.h), also records there what the passes leave
+// on the way.
+CompiledFormula CompileFormula(std::string_view formula, CompileTrace* trace = nullptr);
+
+}  // namespace hillcast
