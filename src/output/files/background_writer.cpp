@@ -27,7 +27,11 @@ BackgroundWriter::Result WriteFully(int fd, const char* data, std::size_t size) 
 BackgroundWriter::Result WriteFully(int fd, iovec* parts, std::size_t count) noexcept {
   constexpr std::size_t kMostParts = 1024;  // IOV_MAX on Linux
   BackgroundWriter::Result r;
-  while (count > 0) {
+  for (;;) {
+    // Empty parts are passed over: a gathered write of nothing returns 0,
+    // which only means a full disk when bytes were asked for.
+    for (; count > 0 && parts->iov_len == 0; --count) ++parts;
+    if (count == 0) break;
     const ssize_t n = ::writev(fd, parts, static_cast<int>(std::min(count, kMostParts)));
     if (n <= 0) {
       if (n < 0 && errno == EINTR) continue;

@@ -43,10 +43,12 @@ class BackgroundWriter {
 };
 
 // Writes size bytes, repeating short writes for the rest; a write that takes
-// nothing counts as a full disk (ENOSPC).
+// nothing of a non-empty request counts as a full disk (ENOSPC). Writing
+// nothing (size 0) makes no call and succeeds.
 BackgroundWriter::Result WriteFully(int fd, const char* data, std::size_t size) noexcept;
 // The same for the pieces parts[0 .. count), in one gathered write where the
-// system takes them all; parts is used up on the way.
+// system takes them all; parts is used up on the way. Empty pieces are passed
+// over, wherever they stand: pieces that are all empty make no call.
 BackgroundWriter::Result WriteFully(int fd, iovec* parts, std::size_t count) noexcept;
 
 }  // namespace hillcast

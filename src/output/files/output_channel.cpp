@@ -148,9 +148,11 @@ void OutputChannel::WriteParts(std::span<const std::string_view> parts) {
   if (error_ != 0 || fd_ < 0) return;
   std::vector<iovec> pieces;
   pieces.reserve(parts.size() + 1);
-  pieces.push_back({buffer_.data(), used_});
+  // Empty parts (a row or band with no text) take no piece.
+  if (used_ > 0) pieces.push_back({buffer_.data(), used_});
   std::size_t total = used_;
   for (const std::string_view part : parts) {
+    if (part.empty()) continue;
     pieces.push_back({const_cast<char*>(part.data()), part.size()});
     total += part.size();
   }
