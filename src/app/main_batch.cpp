@@ -70,7 +70,9 @@ int Tell(const RunEnd& end) {
   return end.status;
 }
 
-int Run(const BatchRequest& request) {
+// *done: the job's files are committed and nothing is left to do, so that a
+// break signal that came after the commit no longer changes the status.
+int Run(const BatchRequest& request, bool* done) {
   const PreparedJob prepared = PrepareJob(request.fields, request.options);
   const JobRefusal* refusal = std::get_if<JobRefusal>(&prepared);
   // A field at fault comes first, then an option, then the set as a whole.
@@ -106,6 +108,8 @@ int Run(const BatchRequest& request) {
       std::printf("\n");
       std::fflush(stdout);
     }
+    // --render is a phase of its own, which a break signal still ends.
+    if (!request.render) *done = true;
     return request.render ? Render(request, job) : kStatusDone;
   } catch (const RunStopped&) {
     if (bar) bar->Clear();
@@ -120,7 +124,7 @@ int Run(const BatchRequest& request) {
 // being written are gone; the shell sees the signal.
 [[noreturn]] void EndBySignal(int signal_number) { std::_Exit(RaiseAgain(signal_number)); }
 
-int Main(int argc, char** argv) {
+int Main(int argc, char** argv, bool* done) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const BatchParse parse = ParseBatchArguments(args);
   if (!parse.request) return Refuse(parse.error);
@@ -130,7 +134,7 @@ int Main(int argc, char** argv) {
       return WriteAnswer(std::string("hillcast-batch ") + HILLCAST_VERSION + "\n");
     case BatchRequest::kRun: break;
   }
-  return Run(*parse.request);
+  return Run(*parse.request, done);
 }
 
 }  // namespace
@@ -139,13 +143,16 @@ int main(int argc, char** argv) {
   PrepareProcess();
   InstallBreakHandlers();
   int status;
+  bool done = false;
   try {
-    status = Main(argc, argv);
+    status = Main(argc, argv, &done);
   } catch (const RunStopped& stop) {
     EndBySignal(stop.signal_number());
   } catch (...) {
     status = Tell(EndOfStoppedRun(FailureTold::kAsDetail));
   }
-  if (const int signal_number = PendingBreakSignal()) EndBySignal(signal_number);
+  if (const int signal_number = PendingBreakSignal(); signal_number != 0 && !done) {
+    EndBySignal(signal_number);
+  }
   return status;
 }

@@ -349,6 +349,10 @@ TEST(BatchFaults, SignalsEndEveryPhaseAtOnce) {
       // Slow cells: less to throw away at the stop.
       {"the sweep", Fields("sin(sin(sin(sin(sin(sin(x))))))*cos(cos(cos(cos(cos(cos(z))))))", 2000),
        false},
+      {"the sweep of a mesh2",
+       Fields("sin(sin(sin(sin(sin(sin(x))))))*cos(cos(cos(cos(cos(cos(z))))))", 2000) +
+           " --format mesh2",
+       false},
       {"slow powers in the sweep", Fields(power, 30), false},
       {"the wait for another run's commit", Fields("x", 2), true},
   };

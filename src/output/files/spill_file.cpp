@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/break_signals.h"
 #include "output/files/background_writer.h"
 #include "output/files/runtime_error.h"
 
@@ -16,6 +17,8 @@ namespace hillcast {
 namespace {
 
 constexpr std::size_t kSpillBuffer = 1 << 20;
+// A chunk is read and written in well under a millisecond, so a break
+// signal, looked for between chunks, is seen at once.
 constexpr std::size_t kCopyChunk = 1 << 16;
 
 // O_TMPFILE where the file system has it; otherwise a fresh name, removed
@@ -89,6 +92,7 @@ void SpillFile::Append(std::string_view text) {
 }
 
 void SpillFile::CopyTo(OutputChannel& out) {
+  ThrowIfStopped();
   if (written_ == 0 && pending_ == 0) {  // everything is still in the buffer
     out.WriteBytes(buffer_.data(), used_);
     return;
@@ -98,11 +102,15 @@ void SpillFile::CopyTo(OutputChannel& out) {
   std::vector<char> chunk(kCopyChunk);
   for (std::uint64_t offset = 0; offset < written_;) {
     const ssize_t n = ::pread(fd_, chunk.data(), chunk.size(), static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      ThrowIfStopped();
+      continue;
+    }
     if (n <= 0) Fail("cannot read back", n < 0 ? errno : EIO, offset);
     out.WriteBytes(chunk.data(), static_cast<std::size_t>(n));
     out.CheckOutput();
     offset += static_cast<std::uint64_t>(n);
+    ThrowIfStopped();
   }
 }
 

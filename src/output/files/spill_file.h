@@ -30,6 +30,8 @@ class SpillFile {
 
   std::uint64_t size() const noexcept { return written_ + pending_ + used_; }
   // Copies everything appended, in order, to the end of out's open file.
+  // Throws RunStopped when a break signal is pending, before the copy and
+  // between its chunks.
   void CopyTo(OutputChannel& out);
 
  private:

@@ -141,7 +141,10 @@ StagingFailure StagedPair::CreateNamed(int member) noexcept {
 StagingFailure StagedPair::Commit() noexcept {
   StagingFailure failure;
   const FolderLock lock(folder_fd_, lockable_);
-  if (lock.stopped()) {
+  // The one point where the run chooses between a stop and the commit: a
+  // break signal noticed up to here leaves the earlier files; from here on
+  // the commit goes through, and a later signal finds the run done.
+  if (lock.stopped() || PendingBreakSignal() != 0) {
     failure = StagingFailure{EINTR, 0, "cannot replace", 0, true};
   } else {
     failure = NameAll();

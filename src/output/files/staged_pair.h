@@ -50,7 +50,9 @@ class StagedPair {
 
   // Closes both files and, holding an exclusive lock on the folder, renames
   // them onto their names. On a failure the names keep what they held
-  // before and the temporaries are gone.
+  // before and the temporaries are gone. A break signal pending once the
+  // lock is held (or ending the wait for it) is a stop (`stopped`); one that
+  // comes later no longer stops the commit.
   StagingFailure Commit() noexcept;
   // Closes and removes whatever was created.
   void Abandon() noexcept;

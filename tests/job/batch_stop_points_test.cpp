@@ -1,0 +1,115 @@
+// Break signals at exact points of the end of a run: the spill copy of a
+// mesh2, the lock of the commit, each rename. A preloaded library
+// (fault_shim.cpp) raises the signal at a given system call, so that every
+// phase is met on every run, however loaded the machine. Up to the commit
+// point a signal is a stop that leaves the earlier pair; after it the run is
+// done and exits 0 with the whole new pair.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "job/batch_tool.h"
+#include "temp_dir.h"
+
+namespace hillcast::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEarlierScene = "earlier scene\r\n";
+const std::string kEarlierMesh = "earlier mesh\r\n";
+
+std::vector<std::string> Entries() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// 300 x 300 cells: a mesh2's normals and faces outgrow the spill files'
+// buffers, so that they are copied from the files in many chunks.
+std::string Arguments(const std::string& format) {
+  return " --formula 'sin(x)*cos(z)' --x1 -2 --z1 -2 --x2 2 --z2 2 --xsteps 300 --zsteps 300"
+         " --name big --quiet " +
+         format;
+}
+
+// The batch tool with the fault library preloaded; the exit status as the
+// shell reports it (128 + N for signal N).
+CommandResult RunWithFault(const std::string& arguments, const std::string& fault) {
+  const std::string command = "(env LD_PRELOAD=" HILLCAST_FAULT_SHIM " HILLCAST_FAULT=" + fault +
+                              " ASAN_OPTIONS=verify_asan_link_order=0:${ASAN_OPTIONS:-} " +
+                              BuildDir() + "/hillcast-batch" + arguments +
+                              " 2>&1); echo \"EXIT=$?\"";
+  CommandResult r = RunCommand(command);
+  const std::size_t at = r.output.rfind("EXIT=");
+  if (at != std::string::npos) r.status = std::stoi(r.output.substr(at + 5));
+  return r;
+}
+
+struct Pair {
+  std::string scene, mesh;
+};
+
+// The files a run without any fault writes.
+Pair Expected(const std::string& arguments) {
+  const TempDir dir;
+  const CommandResult r = RunCommand(BuildDir() + "/hillcast-batch" + arguments);
+  EXPECT_EQ(r.status, 0) << r.output;
+  return {ReadFile("big.pov"), ReadFile("big.inc")};
+}
+
+struct StopPoint {
+  const char* what;
+  const char* format;
+  const char* fault;  // CALL:N, or CALL:N:after (fault_shim.cpp)
+  bool after_commit_point;
+};
+
+TEST(BatchStopPoints, ASignalStopsTheRunUpToTheCommitPointAndNeverAfter) {
+  const StopPoint points[] = {
+      {"the first chunk of the normals' copy", "--format mesh2", "spill-read:1", false},
+      {"a chunk of the faces' copy", "--format mesh2", "spill-read:150", false},
+      {"the folder's lock taken for the commit", "", "lock:1", false},
+      {"the folder's lock taken for the commit", "--format mesh2", "lock:1", false},
+      {"the first rename", "", "rename:1", true},
+      {"the first rename", "--format mesh2", "rename:1", true},
+      {"the second rename", "", "rename:2", true},
+      {"after the last rename", "--pretty", "rename:2:after", true},
+  };
+  for (const StopPoint& point : points) {
+    const std::string arguments = Arguments(point.format);
+    const Pair expected = Expected(arguments);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(point.what) + " " + point.format + ", signal " +
+                   std::to_string(signal_number));
+      const TempDir dir;
+      std::ofstream("big.pov", std::ios::binary) << kEarlierScene;
+      std::ofstream("big.inc", std::ios::binary) << kEarlierMesh;
+      std::string fault = point.fault;
+      const std::size_t colon = fault.find(':', fault.find(':') + 1);
+      fault.insert(colon == std::string::npos ? fault.size() : colon,
+                   ":" + std::to_string(signal_number));
+      const CommandResult r = RunWithFault(arguments, fault);
+      EXPECT_EQ(Entries(), (std::vector<std::string>{"big.inc", "big.pov"}));
+      if (point.after_commit_point) {
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(ReadFile("big.pov") == expected.scene);
+        EXPECT_TRUE(ReadFile("big.inc") == expected.mesh);
+      } else {
+        EXPECT_EQ(r.status, 128 + signal_number) << r.output;
+        // Compared whole, without printing a new file of megabytes.
+        EXPECT_TRUE(ReadFile("big.pov") == kEarlierScene);
+        EXPECT_TRUE(ReadFile("big.inc") == kEarlierMesh);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hillcast::testing
