@@ -42,6 +42,14 @@ std::string Shown(std::string_view text) {
 
 std::string Quote(std::string_view name) { return "--" + Shown(name); }
 
+// Every value follows the fields' length rule; the eight fields are refused
+// by the field table, in their own words, when the job reads them.
+std::string TooLong(const BatchOption& option, std::string_view value) {
+  if (option.required || value.size() <= kFieldTextLimit) return {};
+  return Quote(option.name) + ": column " + std::to_string(kFieldTextLimit + 1) +
+         ": a value has at most " + std::to_string(kFieldTextLimit) + " characters";
+}
+
 }  // namespace
 
 unsigned WorkerThreads(unsigned requested, unsigned cores) {
@@ -94,7 +102,8 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& args) {
   for (const bool first : {true, false}) {
     for (std::size_t row = 0; row < options.size(); ++row) {
       if (!values[row] || options[row].applied_first != first) continue;
-      std::string problem = options[row].apply(*values[row], &request);
+      std::string problem = TooLong(options[row], *values[row]);
+      if (problem.empty()) problem = options[row].apply(*values[row], &request);
       if (request.options_problem.empty()) request.options_problem = std::move(problem);
     }
   }
@@ -121,7 +130,7 @@ std::string BatchRefusalText(const JobRefusal& refusal, const FieldTexts& fields
   if (!refusal.field) return refusal.message;
   const FieldRule& rule = RuleOf(*refusal.field);
   const std::string option = Quote(rule.option);
-  if (refusal.unreadable) {
+  if (refusal.unreadable && refusal.message.empty()) {
     return option + ": \"" + Shown(fields[static_cast<std::size_t>(rule.field)]) + "\" is not " +
            std::string(rule.syntax);
   }

@@ -55,10 +55,15 @@ locale_t ClassicLocale() {
 
 }  // namespace
 
-std::optional<Extended> ParseReal(std::string_view text) {
+bool HasRealSyntax(std::string_view text) {
   const std::string_view s = SkipBlanks(text);
   const std::size_t length = ScanReal(s);
-  if (length == 0 || length != s.size()) return std::nullopt;
+  return length != 0 && length == s.size();
+}
+
+std::optional<Extended> ParseReal(std::string_view text) {
+  if (!HasRealSyntax(text)) return std::nullopt;
+  const std::string_view s = SkipBlanks(text);
   // The scanner has accepted only decimal syntax, so strtold cannot meet a hex
   // float, "inf" or "nan"; it must consume exactly what the scanner accepted.
   const std::string copy(s);
@@ -71,6 +76,18 @@ std::optional<Extended> ParseReal(std::string_view text) {
   // the correctly rounded subnormal or zero.
   if (!std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+bool HasIntegerSyntax(std::string_view text) {
+  std::string_view s = SkipBlanks(text);
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  const bool hex = !s.empty() && s[0] == '$';
+  if (hex) s.remove_prefix(1);
+  if (s.empty()) return false;
+  for (const char c : s) {
+    if (hex ? HexDigit(c) < 0 : !IsDigit(c)) return false;
+  }
+  return true;
 }
 
 std::optional<std::int32_t> ParseInteger(std::string_view text) {

@@ -9,13 +9,21 @@
 namespace hillcast {
 
 RealField ReadRealField(std::string_view text) {
+  static constexpr std::string_view kTooLarge =
+      "This number is too large: its size must stay below 1.7E38.";
   RealField field;
   const std::optional<Extended> typed = ParseReal(text);
-  if (!typed) return field;  // unreadable
+  if (!typed) {
+    // Unreadable, and the form asks again without a word; but a number
+    // beyond even the extended range (1e5000) is a number all the same, and
+    // the message, which the batch tool shows, says why it cannot be used.
+    if (HasRealSyntax(text)) field.message = kTooLarge;
+    return field;
+  }
   const std::optional<Real6> stored = Real6::FromExtended(*typed);
   if (!stored) {
     field.verdict = FieldVerdict::kRefused;
-    field.message = "This number is too large: its size must stay below 1.7E38.";
+    field.message = kTooLarge;
     return field;
   }
   field.verdict = FieldVerdict::kAccepted;
@@ -26,7 +34,14 @@ RealField ReadRealField(std::string_view text) {
 StepField ReadStepField(std::string_view text) {
   StepField field;
   const std::optional<std::int32_t> typed = ParseInteger(text);
-  if (!typed) return field;  // unreadable
+  if (!typed) {
+    // As for a real field: unreadable, with a word for the batch tool.
+    if (HasIntegerSyntax(text)) {
+      field.message = "This number is too large: a cell count must fit in 32 bits (-2147483648 to "
+                      "2147483647).";
+    }
+    return field;
+  }
   field.value = Low16(*typed);
   if (field.value < 1) {
     field.verdict = FieldVerdict::kRefused;

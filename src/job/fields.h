@@ -34,8 +34,11 @@ enum class FieldVerdict {
 // What reading one field's text gave.
 struct FieldReading {
   FieldVerdict verdict = FieldVerdict::kUnreadable;
-  std::string message;  // why a text is refused
-  int column = 0;       // where in the text the message points, from 1; 0: nowhere
+  // Why a text is refused; for an unreadable number of the field's syntax
+  // that is beyond its range, why it cannot be read (the form, which asks
+  // again silently, does not show it).
+  std::string message;
+  int column = 0;  // where in the text the message points, from 1; 0: nowhere
 };
 
 struct FieldRule {
@@ -60,7 +63,7 @@ FieldReading ReadField(Field field, std::string_view text, RunParameters* params
 // Why the run cannot use the fields.
 struct JobRefusal {
   std::optional<Field> field;  // none: the set as a whole (the ranges, the grid, the space)
-  bool unreadable = false;     // not a number of the field's syntax
+  bool unreadable = false;     // not a number of the field's syntax, or beyond its range
   int column = 0;              // in the field's text, from 1; 0 where none is meant
   std::string message;         // without the column
 };

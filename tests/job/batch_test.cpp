@@ -262,6 +262,77 @@ TEST(BatchTool, RefusesAFieldLongerThanALineOfTheForm) {
   }
 }
 
+// The other options' values follow the same rule: 126 characters are taken
+// (leading zeros of a number, blanks before it), 127 refused at column 127.
+TEST(BatchTool, RefusesAnOptionValueLongerThanALineOfTheForm) {
+  const std::string zeros(125, '0');
+  const struct {
+    const char* option;
+    std::string longest;  // 126 characters
+  } cases[] = {
+      {"--decimals", zeros + "3"},
+      {"--threads", zeros + "2"},
+      {"--render", std::string(119, '0') + "16x0016"},
+      {"--normals", "unit" + std::string(122, 'x')},
+      {"--format", "mesh2" + std::string(121, 'x')},
+      {"--scene", "fit" + std::string(123, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    ASSERT_EQ(c.longest.size(), 126u);
+    TempDir dir;
+    const std::string option = std::string(c.option) + " " + Quoted(c.longest);
+    const CommandResult taken = RunBatch("x", "0", "0", "1", "1", "2", "2", "a", option);
+    // Taken as a value: accepted where it is one, else refused for what it says.
+    EXPECT_EQ(taken.output.find("column 127"), std::string::npos) << taken.output;
+    const CommandResult refused = RunBatch("x", "0", "0", "1", "1", "2", "2", "a",
+                                           std::string(c.option) + " " + Quoted(c.longest + "0"));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.output, "hillcast-batch: " + std::string(c.option) +
+                                  ": column 127: a value has at most 126 characters\n");
+  }
+  // A number too long for --decimals is refused before it is read.
+  TempDir dir;
+  EXPECT_EQ(
+      RunBatch("x", "0", "0", "1", "1", "2", "2", "a", "--quiet --decimals " + zeros + "3").status,
+      0);
+  EXPECT_TRUE(std::filesystem::exists("a.inc"));
+}
+
+// A number beyond every range is a number too large, not "not a number", in
+// the words the form uses for 1e39; a text that is no number stays one.
+TEST(BatchTool, NumbersBeyondEveryRangeAreTooLarge) {
+  const std::string real_too_large = "This number is too large: its size must stay below 1.7E38.";
+  const std::string count_too_large =
+      "This number is too large: a cell count must fit in 32 bits (-2147483648 to 2147483647).";
+  const struct {
+    const char* option;
+    const char* text;
+    std::string message;
+  } cases[] = {
+      {"--x1", "1e39", real_too_large},
+      {"--x1", "1e999999", real_too_large},
+      {"--z2", "-1e5000", real_too_large},
+      {"--z1", "  .5e4933", real_too_large},
+      {"--x2", "1e", "\"1e\" is not a number"},
+      {"--xsteps", "2147483648", count_too_large},
+      {"--zsteps", "-$FFFFFFFFF", count_too_large},
+      {"--zsteps", "$", "\"$\" is not a whole number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.text);
+    std::string f[] = {"x", "0", "0", "1", "1", "2", "2"};
+    const char* names[] = {"--formula", "--x1", "--z1", "--x2", "--z2", "--xsteps", "--zsteps"};
+    for (int i = 0; i < 7; ++i) {
+      if (std::string(names[i]) == c.option) f[i] = c.text;
+    }
+    TempDir dir;
+    const CommandResult r = RunBatch(f[0], f[1], f[2], f[3], f[4], f[5], f[6], "a");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.output, "hillcast-batch: " + std::string(c.option) + ": " + c.message + "\n");
+  }
+}
+
 TEST(BatchTool, AnEchoedValueIsCutToFortyCharacters) {
   TempDir dir;
   const std::string typed = std::string(50, '7') + "x";

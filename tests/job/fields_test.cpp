@@ -35,6 +35,10 @@ TEST(Fields, TheFirstFieldAtFaultIsRefused) {
       {Field::kFormula, nullptr, false, 127, "a formula has at most 126 characters"},
       {Field::kX1, "1,5", true, 0, ""},
       {Field::kZ2, "1e39", false, 0, "too large"},
+      // Beyond the extended range: unreadable, so the form asks again
+      // silently, with the words the batch tool shows.
+      {Field::kX2, "1e999999", true, 0, "too large"},
+      {Field::kXsteps, "$100000000", true, 0, "too large"},
       {Field::kXsteps, "2.5", true, 0, ""},
       {Field::kZsteps, "65536", false, 0, "at least 1"},
       {Field::kZ1, nullptr, false, 127, "a number has at most 126 characters"},
