@@ -186,6 +186,7 @@ TEST_P(StagedPairTest, AFailedCommitPutsTheEarlierFilesBack) {
     EXPECT_EQ(f.error, EISDIR);
     EXPECT_EQ(f.member, 1);
     EXPECT_STREQ(f.action, "cannot replace");
+    EXPECT_EQ(f.location, 1u);  // a.pov's length, as for a failed close
     EXPECT_TRUE(fs::is_directory(At("a.pov")));
     if (earlier_mesh) {
       EXPECT_EQ(Read("a.inc"), "earlier mesh");

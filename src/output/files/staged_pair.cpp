@@ -193,6 +193,7 @@ StagingFailure StagedPair::CloseAll() noexcept {
     StagingFailure failure{0, m, "cannot close", 0, false};
     struct stat st {};
     if (fstat(file.fd, &st) == 0) failure.location = static_cast<std::uint64_t>(st.st_size);
+    file.length = failure.location;
     failure.error = CloseReporting(file.fd);
     file.fd = -1;
     if (failure) return failure;
@@ -223,7 +224,7 @@ StagingFailure StagedPair::RenameAll() noexcept {
       files_[m].temp.clear();
       continue;
     }
-    failure = StagingFailure{errno, m, "cannot replace", 0, false};
+    failure = StagingFailure{errno, m, "cannot replace", files_[m].length, false};
     break;
   }
   if (!failure) {

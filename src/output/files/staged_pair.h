@@ -60,7 +60,8 @@ class StagedPair {
  private:
   struct File {
     int fd = -1;
-    std::string temp;  // the temporary's name in the folder; empty while unnamed
+    std::string temp;          // the temporary's name in the folder; empty while unnamed
+    std::uint64_t length = 0;  // as it was closed: where a failed rename is reported
   };
 
   bool OpenFolder() noexcept;
