@@ -10,6 +10,7 @@
 #include "app/render_runner.h"
 #include "common/echoed_text.h"
 #include "common/number_text.h"
+#include "job/run_end.h"
 
 namespace hillcast {
 namespace {
@@ -150,9 +151,7 @@ std::string BatchHelpText() {
     else left += "\n" + std::string(24, ' ');
     text += left + std::string(o.help) + "\n";
   }
-  text += "\nExit status: 0 done; 2 refused input; 3, 4, 5, 101 output failures (run-time "
-          "errors); 200, 205, 207 the formula has no value at a point of the grid; with "
-          "--render, 6 POV-Ray not found and 7 POV-Ray failed (the files are written).\n";
+  text += "\nExit status: " + BatchExitStatusList() + "\n";
   text += "\nExample:\n  " + std::string(kBatchExample) + "\n";
   return text;
 }

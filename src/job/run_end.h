@@ -1,19 +1,13 @@
-// How a run of either program ends: the exit statuses in one place, and the
-// report and plain words of a run that stopped.
-//
-//   0         done
-//   1         the interactive tool cannot start (no usable terminal); the
-//             batch tool cannot write its --help or --version text
-//   2         the batch tool refused a field or an option
-//   3, 4, 5, 101, 203   run-time errors (RunTimeErrorNumber), with their report
-//   6, 7      the batch tool's --render: POV-Ray not started, or failed (the
-//             files are written)
-//   128 + N   either tool ended by signal N (raised again, so the shell sees
-//             it; this status when it could not be raised)
-//   200, 205, 207       the formula has no value at a point (FailureStatus)
-//   255       the interactive tool was broken off (Ctrl+C, SIGTERM, SIGHUP)
+// How a run of either program ends: the exit statuses in one place (the
+// table ExitStatusGroups, from which the batch tool's --help lists them), and
+// the report and plain words of a run that stopped. Besides the table, either
+// tool ended by signal N raises it again, so that the shell sees it (128 + N
+// where it cannot be raised).
 #pragma once
+#include <array>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "formula/evaluation.h"
 
@@ -27,14 +21,35 @@ inline constexpr int kStatusRenderNotStarted = 6;
 inline constexpr int kStatusRenderFailed = 7;
 inline constexpr int kStatusSignalBase = 128;
 inline constexpr int kStatusBreak = 255;
+// A point without value (FailureStatus): division by zero, floating-point
+// overflow, invalid floating-point operation.
+inline constexpr int kStatusDivisionByZero = 200;
+inline constexpr int kStatusOverflow = 205;
+inline constexpr int kStatusInvalidOperation = 207;
+
+// Statuses of one meaning, and which tool can end with them.
+struct ExitStatusGroup {
+  std::array<int, 3> statuses;  // the first `count`
+  int count;
+  std::string_view meaning;  // after the numbers in --help: "2 refused input"
+  bool batch, interactive;
+  std::span<const int> numbers() const noexcept {
+    return std::span<const int>(statuses).first(static_cast<std::size_t>(count));
+  }
+};
+
+// Every exit status of either tool, in the order --help lists them.
+std::span<const ExitStatusGroup> ExitStatusGroups() noexcept;
+// The batch tool's statuses as --help lists them after "Exit status: ":
+// "0 done; 2 refused input; ...", ending with ".".
+std::string BatchExitStatusList();
 
 // Ends the tool as signal N would, so that the shell sees the signal: the
 // default action put back and the signal raised again. Returns only when the
 // signal is blocked, with the status a shell gives for it, 128 + N.
 int RaiseAgain(int signal_number);
 
-// 200 division by zero, 205 floating-point overflow, 207 invalid
-// floating-point operation.
+// kStatusDivisionByZero, kStatusOverflow or kStatusInvalidOperation.
 int FailureStatus(EvalFailure failure) noexcept;
 
 struct RunEnd {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <new>
+#include <set>
 #include <stdexcept>
 
 #include "job/job.h"
@@ -69,6 +70,31 @@ TEST(RunEnd, StatusOfEveryFailure) {
                {EvalFailure::kResultTooLarge, 205},
                {EvalFailure::kSquareRootOfNegative, 207}};
   for (const Case& c : cases) EXPECT_EQ(FailureStatus(c.failure), c.status);
+}
+
+// Every status a stopped run can end with, as the code computes it, stands in
+// the list --help prints: each run-time error the system's errors map to, out
+// of memory, and each point without value.
+TEST(RunEnd, TheListOfStatusesHoldsEveryStatusARunCanEndWith) {
+  std::set<int> listed;
+  for (const ExitStatusGroup& group : ExitStatusGroups()) {
+    if (group.batch) listed.insert(group.numbers().begin(), group.numbers().end());
+  }
+  std::set<int> produced;
+  for (int err = 1; err < 256; ++err) produced.insert(RunTimeErrorFromErrno(err));
+  produced.insert(EndAfter([] { throw std::bad_alloc(); }, FailureTold::kAsDetail).status);
+  for (int f = static_cast<int>(EvalFailure::kDivisionByZero);
+       f < static_cast<int>(EvalFailure::kStopped); ++f) {
+    produced.insert(FailureStatus(static_cast<EvalFailure>(f)));
+  }
+  for (const int status : produced) EXPECT_TRUE(listed.contains(status)) << status;
+  // And the list as --help words it: numbers before their meaning, in order.
+  const std::string list = BatchExitStatusList();
+  EXPECT_TRUE(list.starts_with("0 done; ")) << list;
+  EXPECT_NE(list.find("; 203 out of memory; "), std::string::npos) << list;
+  EXPECT_NE(list.find("; 200, 205, 207 the formula has no value"), std::string::npos) << list;
+  EXPECT_EQ(list.find("broken off"), std::string::npos) << "the form's own status";
+  EXPECT_TRUE(list.ends_with(").")) << list;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #!/bin/bash
 # The batch tool's options, as --help prints them, are exactly those that the
 # manual page and the README list, in the same order; the formats of --format
-# are those the README names; and every exit status
-# that --help names is explained in the manual page.
+# are those the README names; and the exit statuses that --help lists (from
+# the one table of src/job/run_end) are those the manual page explains.
 #
 #   option_lists_test.sh HILLCAST_BATCH MAN_PAGE README
 set -u
@@ -46,6 +46,12 @@ exit_section=$(sed -n '/^\.SH "\{0,1\}EXIT STATUS/,/^\.SH /p' "$page")
 for code in $codes; do
   printf '%s\n' "$exit_section" | grep -q "^\.B\(R\)\{0,1\} .*\b$code\b" ||
     fail "exit status $code (in --help) is not explained in the manual page"
+done
+# ... and the manual page explains no status that --help does not list.
+page_codes=$(printf '%s\n' "$exit_section" | grep '^\.B\(R\)\{0,1\} ' | grep -o '\b[0-9]\{1,3\}\b' | sort -u)
+for code in $page_codes; do
+  printf '%s\n' "$codes" | grep -qx "$code" ||
+    fail "exit status $code (in the manual page) is not listed by --help"
 done
 
 finish
