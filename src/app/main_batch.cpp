@@ -24,12 +24,19 @@ using namespace hillcast;
 
 namespace {
 
-// --render: POV-Ray turns the files in place into NAME.png.
-int Render(const BatchRequest& request, const Job& job) {
+// --render: POV-Ray turns the files in place into NAME.png, its progress on
+// the bar when there is one.
+int Render(const BatchRequest& request, const Job& job, ProgressBar* bar) {
   const RenderRequest render{
       job.scene_file(), OutputFileName(job.params().SceneName, kPictureExtension), *request.render};
+  RenderContext context;
+  if (bar) {
+    bar->ShowRender(RenderProgress{});
+    context.show_progress = [bar](const RenderProgress& progress) { bar->ShowRender(progress); };
+  }
   const auto start = std::chrono::steady_clock::now();
-  const RenderOutcome outcome = RenderPicture(render);
+  const RenderOutcome outcome = RenderPicture(render, context);
+  if (bar) bar->Clear();
   for (const std::string& warning : outcome.warnings) {
     std::cerr << "hillcast-batch: POV-Ray: " << warning << "\n";
   }
@@ -108,9 +115,11 @@ int Run(const BatchRequest& request, bool* done) {
       std::printf("\n");
       std::fflush(stdout);
     }
-    // --render is a phase of its own, which a break signal still ends.
-    if (!request.render) *done = true;
-    return request.render ? Render(request, job) : kStatusDone;
+    // --render is a phase of its own, which a break signal still ends; once
+    // the picture is in place (or the render failed) nothing is left to stop.
+    const int status = request.render ? Render(request, job, bar) : kStatusDone;
+    *done = true;
+    return status;
   } catch (const RunStopped&) {
     if (bar) bar->Clear();
     throw;

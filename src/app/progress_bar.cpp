@@ -1,5 +1,6 @@
 #include "app/progress_bar.h"
 
+#include <algorithm>
 #include <string>
 
 namespace hillcast {
@@ -44,6 +45,34 @@ void ProgressBar::Draw(int figure, std::uint64_t cells_done) {
   std::fprintf(stream_, "\r[%s] %3d%%  %llu/%llu cells  %.0f cells/s ", bar.c_str(), figure,
                static_cast<unsigned long long>(cells_done), static_cast<unsigned long long>(total_),
                seconds > 0 ? static_cast<double>(cells_done) / seconds : 0.0);
+  std::fflush(stream_);
+  drawn_ = true;
+}
+
+void ProgressBar::ShowRender(const RenderProgress& progress) {
+  const auto now = std::chrono::steady_clock::now();
+  if (render_start_ == std::chrono::steady_clock::time_point{}) render_start_ = now;
+  // A new phase and the last row are drawn at once, the rest when due.
+  const bool finished = progress.rows_total > 0 && progress.rows_done >= progress.rows_total;
+  if (now - last_draw_ < kRedrawEvery && !finished && progress.phase == render_phase_) return;
+  render_phase_ = progress.phase;
+  last_draw_ = now;
+  const int figure =
+      progress.rows_total == 0
+          ? 0
+          : static_cast<int>(std::min<std::uint64_t>(progress.rows_done, progress.rows_total) *
+                             100 / progress.rows_total);
+  const int filled = figure * kBarWidth / 100;
+  const std::string bar = std::string(filled, '#') + std::string(kBarWidth - filled, '.');
+  const double seconds = std::chrono::duration<double>(now - render_start_).count();
+  if (progress.phase == RenderProgress::kRendering) {
+    std::fprintf(stream_, "\r[%s] %3d%%  %llu/%llu rows  POV-Ray, %.0f s \033[K", bar.c_str(),
+                 figure, static_cast<unsigned long long>(progress.rows_done),
+                 static_cast<unsigned long long>(progress.rows_total), seconds);
+  } else {
+    std::fprintf(stream_, "\r[%s] %3d%%  POV-Ray reads the scene, %.0f s \033[K", bar.c_str(),
+                 figure, seconds);
+  }
   std::fflush(stream_);
   drawn_ = true;
 }

@@ -1,9 +1,11 @@
-// The batch tool's progress bar on standard error: percent, cells done, rate.
+// The batch tool's progress bar on standard error: percent, cells done, rate;
+// then, under --render, POV-Ray's rows and the time it has taken.
 #pragma once
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 
+#include "app/render_runner.h"
 #include "sampler/progress_sink.h"
 
 namespace hillcast {
@@ -16,6 +18,7 @@ class ProgressBar final : public ProgressSink {
   void ShowFigures(std::span<const int> figures, std::uint64_t cells_before) override;
   void EndRow() override {}
   void ShowDone() override;
+  void ShowRender(const RenderProgress& progress);
   void Clear();  // wipes the bar before other output
 
  private:
@@ -25,6 +28,8 @@ class ProgressBar final : public ProgressSink {
   std::FILE* stream_;
   std::uint64_t total_ = 0;
   std::chrono::steady_clock::time_point start_, last_draw_;
+  std::chrono::steady_clock::time_point render_start_{};  // at the first ShowRender
+  int render_phase_ = -1;                                 // last drawn
   bool drawn_ = false;
 };
 

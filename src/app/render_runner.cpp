@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 
 #include "common/break_signals.h"
 #include "common/number_text.h"
@@ -23,6 +26,7 @@ namespace {
 constexpr int kLargestSide = 16384;
 constexpr std::size_t kWarningsKept = 8;
 constexpr std::size_t kTailLines = 12;
+constexpr int kPollMs = 20;  // how often a silent child is looked at
 
 // POV-Ray's lines about the scene, as opposed to its banner and statistics
 // (which include "Warning Stream to console" among the options).
@@ -32,15 +36,42 @@ bool IsWarning(std::string_view line) {
          line.find("Possible ") != std::string_view::npos;
 }
 
-// Reads the child's output line by line: warnings (the first few, then a
-// count) and the last lines.
+// "Rendered 1024 of 480000 pixels (0%)", the status line POV-Ray 3.7 ends
+// with a carriage return while it renders (with +V): the pixels done and in
+// all.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> RenderedPixels(std::string_view line) {
+  constexpr std::string_view kStart = "Rendered ", kOf = " of ";
+  if (!line.starts_with(kStart)) return std::nullopt;
+  line.remove_prefix(kStart.size());
+  std::uint64_t done = 0, total = 0;
+  auto [after_done, error1] = std::from_chars(line.data(), line.data() + line.size(), done);
+  if (error1 != std::errc()) return std::nullopt;
+  line.remove_prefix(static_cast<std::size_t>(after_done - line.data()));
+  if (!line.starts_with(kOf)) return std::nullopt;
+  line.remove_prefix(kOf.size());
+  auto [after_total, error2] = std::from_chars(line.data(), line.data() + line.size(), total);
+  if (error2 != std::errc() || total == 0) return std::nullopt;
+  return std::pair{done, total};
+}
+
+// Reads the child's output line by line: status lines (as progress),
+// warnings (the first few, then a count) and the last lines.
 class ReportReader {
  public:
+  ReportReader(std::uint64_t rows, const std::function<void(const RenderProgress&)>& show)
+      : show_(show) {
+    progress_.rows_total = rows;
+  }
+
   void Take(std::string_view bytes) {
     for (const char c : bytes) {
       if (c == '\n') {
         EndLine();
-      } else if (c != '\r') {
+      } else if (c == '\r') {
+        if (!TakeStatus()) continue;  // a line ended by "\r\n"
+        line_.clear();
+        after_status_ = true;
+      } else {
         line_ += c;
       }
     }
@@ -55,7 +86,26 @@ class ReportReader {
   }
 
  private:
+  bool TakeStatus() {
+    const auto pixels = RenderedPixels(line_);
+    if (!pixels) return false;
+    // The threads report out of order now and then: the largest count counts.
+    const std::uint64_t rows = static_cast<std::uint64_t>(
+        static_cast<long double>(std::min(pixels->first, pixels->second)) /
+        static_cast<long double>(pixels->second) * static_cast<long double>(progress_.rows_total));
+    Show(RenderProgress::kRendering, std::max(rows, progress_.rows_done));
+    return true;
+  }
+
   void EndLine() {
+    if (TakeStatus() || (line_.empty() && after_status_)) {
+      line_.clear();
+      after_status_ = false;
+      return;
+    }
+    after_status_ = false;
+    if (line_.find("[Parsing...]") != std::string::npos) Show(RenderProgress::kParsing, 0);
+    if (line_.find("[Rendering...]") != std::string::npos) Show(RenderProgress::kRendering, 0);
     if (IsWarning(line_)) {
       if (warnings_.size() < kWarningsKept) warnings_.push_back(line_);
       else ++more_warnings_;
@@ -65,25 +115,128 @@ class ReportReader {
     line_.clear();
   }
 
+  void Show(RenderProgress::Phase phase, std::uint64_t rows) {
+    if (phase == progress_.phase && rows == progress_.rows_done) return;
+    progress_.phase = phase;
+    progress_.rows_done = rows;
+    if (show_) show_(progress_);
+  }
+
+  const std::function<void(const RenderProgress&)>& show_;
+  RenderProgress progress_;
   std::string line_;
+  bool after_status_ = false;
   std::vector<std::string> warnings_;
   std::size_t more_warnings_ = 0;
   std::deque<std::string> tail_;
 };
 
-// Reads what the child prints until it closes its end; looks for a break
-// signal at least every kBreakPollMs, also while the child is silent. Returns
-// the signal that broke the reading off, or 0.
-constexpr int kBreakPollMs = 50;
-int ReadReport(int fd, ReportReader* reader) {
-  char buffer[8192];
+// The hidden folder POV-Ray works in, ".NAME.png.XXXXXX" beside NAME.png;
+// removed with all it holds when the render is over, however it ends.
+class WorkFolder {
+ public:
+  explicit WorkFolder(const std::filesystem::path& picture) {
+    std::string pattern =
+        (picture.parent_path() / ("." + picture.filename().string() + ".XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      error_ = errno;
+      return;
+    }
+    path_ = pattern;
+  }
+  ~WorkFolder() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+
+  bool made() const { return !path_.empty(); }
+  int error() const { return error_; }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  int error_ = 0;
+};
+
+// Whether the child has ended, without reaping it: until it is reaped its
+// pid stays reserved, so the group can still be signalled by it.
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
   for (;;) {
-    if (const int signal_number = PendingBreakSignal()) return signal_number;
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, kBreakPollMs) <= 0) continue;  // a timeout or a signal
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+      return info.si_pid != 0;
+    }
+    if (errno != EINTR) return true;
+  }
+}
+
+void PauseMs(int ms) { ::poll(nullptr, 0, ms); }
+
+// POV-Ray and anything it started, in their own process group. However the
+// render ends, the group is ended and the child reaped before the folder it
+// writes in is removed.
+class ChildGroup {
+ public:
+  explicit ChildGroup(pid_t pid) : pid_(pid) {}
+  ~ChildGroup() {
+    if (reaped_) return;
+    Stop();
+    Reap();
+  }
+  ChildGroup(const ChildGroup&) = delete;
+  ChildGroup& operator=(const ChildGroup&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // SIGTERM, then SIGKILL for whatever is left after kTermGraceMs: POV-Ray
+  // takes seconds to end on SIGTERM during a large render, and a stand-in
+  // may ignore it.
+  void Stop() {
+    ::kill(-pid_, SIGTERM);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kTermGraceMs);
+    while (!HasEnded(pid_) && std::chrono::steady_clock::now() < deadline) PauseMs(5);
+    EndTheRest();
+  }
+  // Whatever the child left running in its group (nothing, for POV-Ray).
+  void EndTheRest() { ::kill(-pid_, SIGKILL); }
+
+  int Reap() {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+    reaped_ = true;
+    return status;
+  }
+
+ private:
+  pid_t pid_;
+  bool reaped_ = false;
+};
+
+// Reads what the child prints until it ends, looking for a stop at least
+// every kPollMs, also while the child is silent or has closed its output.
+// Returns the signal that asked for the stop, or 0.
+int Watch(const ChildGroup& child, int fd, ReportReader* reader,
+          const std::function<int()>& pending_stop) {
+  char buffer[8192];
+  bool open = true;
+  auto read_some = [&] {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) reader->Take(std::string_view(buffer, static_cast<std::size_t>(n)));
-    else if (n == 0 || errno != EINTR) return 0;
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN)) open = false;
+    return n > 0;
+  };
+  for (;;) {
+    if (const int signal_number = pending_stop()) return signal_number;
+    if (HasEnded(child.pid())) {
+      while (open && read_some()) {}  // what it wrote before it ended
+      return 0;
+    }
+    pollfd p{open ? fd : -1, POLLIN, 0};
+    if (::poll(&p, 1, kPollMs) > 0 && open) read_some();
   }
 }
 
@@ -91,6 +244,83 @@ std::string Describe(int status) {
   if (WIFEXITED(status)) return "POV-Ray ended with status " + std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return "POV-Ray was ended by signal " + std::to_string(WTERMSIG(status));
   return "POV-Ray ended abnormally";
+}
+
+// The environment with POV-Ray's image buffer (POV_TEMP_DIR) in the folder.
+std::vector<std::string> ChildEnvironment(const std::filesystem::path& folder) {
+  std::vector<std::string> env;
+  constexpr std::string_view kTempDir = "POV_TEMP_DIR=";
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!std::string_view(*e).starts_with(kTempDir)) env.emplace_back(*e);
+  }
+  std::error_code ignored;
+  env.push_back(std::string(kTempDir) + std::filesystem::absolute(folder, ignored).string() + "/");
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Starts the program in a process group of its own, with the break signals
+// at their default actions and none blocked, whatever the tool inherited.
+int Spawn(const std::string& program, std::vector<std::string> args, std::vector<std::string> env,
+          int output_fd, pid_t* pid) {
+  std::vector<char*> argv = Pointers(args), envp = Pointers(env);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, output_fd, STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&defaults, s);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  const int spawned =
+      ::posix_spawnp(pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned;
+}
+
+// Puts POV-Ray's finished picture at NAME.png: flushed to the disk first,
+// so that a crash cannot leave an empty NAME.png in place of the earlier one.
+// Returns 0 or the error; ENODATA when there is no picture.
+int PutInPlace(const std::filesystem::path& made, const std::string& picture_file) {
+  const int fd = ::open(made.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return ENODATA;
+  struct stat info {};
+  const bool picture = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+  const bool flushed = picture && ::fsync(fd) == 0;
+  const int err = errno;
+  ::close(fd);
+  if (!picture) return ENODATA;
+  if (!flushed) return err;
+  if (::rename(made.c_str(), picture_file.c_str()) != 0) return errno;
+  const std::filesystem::path folder = std::filesystem::path(picture_file).parent_path();
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return 0;
+}
+
+RenderOutcome NotStarted(std::string message) {
+  RenderOutcome outcome;
+  outcome.kind = RenderOutcome::kNotStarted;
+  outcome.message = std::move(message);
+  return outcome;
 }
 
 }  // namespace
@@ -104,69 +334,75 @@ std::optional<RenderSize> ParseRenderSize(std::string_view text) {
   return RenderSize{static_cast<int>(*w), static_cast<int>(*h)};
 }
 
-std::vector<std::string> PovrayArguments(const RenderRequest& r) {
+// +V for the status lines, -C so that no earlier render state is taken up.
+std::vector<std::string> PovrayArguments(const RenderRequest& r, const std::string& output_file) {
   return {"povray",
           "+I" + r.scene_file,
-          "+O" + r.picture_file,
+          "+O" + output_file,
           "+FN",
           "+W" + std::to_string(r.size.width),
           "+H" + std::to_string(r.size.height),
           "+A",
           "-D",
-          "-P"};
+          "-P",
+          "+V",
+          "-C"};
 }
 
-RenderOutcome RenderPicture(const RenderRequest& request, const std::string& program) {
-  RenderOutcome outcome;
+RenderOutcome RenderPicture(const RenderRequest& request, const RenderContext& context) {
+  const std::function<int()>& pending_stop =
+      context.pending_stop ? context.pending_stop : std::function<int()>(PendingBreakSignal);
+  const std::string& program = context.program;
+  const std::filesystem::path picture(request.picture_file);
+  const WorkFolder folder(picture);
+  if (!folder.made()) {
+    return NotStarted("cannot make a folder for POV-Ray beside " + request.picture_file + ": " +
+                      std::strerror(folder.error()) + "; the scene files are written");
+  }
+  const std::filesystem::path made = folder.path() / picture.filename();
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-    outcome.message = std::string("cannot start POV-Ray: ") + std::strerror(errno);
-    outcome.kind = RenderOutcome::kNotStarted;
-    return outcome;
+    return NotStarted(std::string("cannot start POV-Ray: ") + std::strerror(errno));
   }
-  std::vector<std::string> args = PovrayArguments(request);
+  std::vector<std::string> args = PovrayArguments(request, made.string());
   args[0] = program;
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
   pid_t pid = -1;
   const int spawned =
-      ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+      Spawn(program, std::move(args), ChildEnvironment(folder.path()), pipe_fds[1], &pid);
   ::close(pipe_fds[1]);
   if (spawned != 0) {
     ::close(pipe_fds[0]);
-    outcome.kind = RenderOutcome::kNotStarted;
-    outcome.message = spawned == ENOENT
+    return NotStarted(spawned == ENOENT
                           ? "POV-Ray was not found: no " + program +
                                 " on PATH (Debian package povray); the scene files are written"
-                          : "cannot start " + program + ": " + std::strerror(spawned);
-    return outcome;
+                          : "cannot start " + program + ": " + std::strerror(spawned));
   }
-  ReportReader reader;
-  const int stop = ReadReport(pipe_fds[0], &reader);
-  ::close(pipe_fds[0]);
-  if (stop != 0) ::kill(pid, SIGTERM);  // a break ends the render too
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  ::fcntl(pipe_fds[0], F_SETFL, ::fcntl(pipe_fds[0], F_GETFL) | O_NONBLOCK);
+  ChildGroup child(pid);
+  ReportReader reader(static_cast<std::uint64_t>(request.size.height), context.show_progress);
+  int stop = Watch(child, pipe_fds[0], &reader, pending_stop);
+  if (stop != 0) child.Stop();
+  else child.EndTheRest();
+  const int status = child.Reap();
+  ::close(pipe_fds[0]);                  // only now: the group is ended by the stop, not by SIGPIPE
+  if (stop == 0) stop = pending_stop();  // a stop as POV-Ray ended leaves NAME.png alone too
   if (stop != 0) throw RunStopped(stop);
+
+  RenderOutcome outcome;
   reader.Finish(&outcome);
-  struct stat picture {};
-  const bool written = ::stat(request.picture_file.c_str(), &picture) == 0 && picture.st_size > 0;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && written) {
+  const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const int placed = succeeded ? PutInPlace(made, request.picture_file) : 0;
+  if (succeeded && placed == 0) {
     outcome.kind = RenderOutcome::kDone;
     return outcome;
   }
   outcome.kind = RenderOutcome::kFailed;
+  const std::string what = !succeeded          ? Describe(status)
+                           : placed == ENODATA ? std::string("POV-Ray wrote no picture")
+                                               : "cannot put the picture in place: " +
+                                                     std::string(std::strerror(placed));
   outcome.message =
-      (WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::string("POV-Ray wrote no picture")
-                                                     : Describe(status)) +
-      ": " + request.picture_file + " is not rendered; the scene files are written";
+      what + ": " + request.picture_file + " is not rendered; the scene files are written";
   return outcome;
 }
 

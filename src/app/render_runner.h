@@ -1,9 +1,19 @@
 // --render WxH: POV-Ray renders the scene just written into NAME.png. The
 // program is "povray", looked up on PATH and started without a shell, its
 // arguments as a vector; no display window, antialiased. What it prints is
-// collected: on success only its warnings are passed on, on failure the end
-// of its report.
+// collected: its status lines become progress, on success only its warnings
+// are passed on, on failure the end of its report.
+//
+// POV-Ray works in a hidden folder of its own beside NAME.png: its picture
+// under construction, its render state file (NAME.pov-state, which POV-Ray
+// 3.7 always writes and deletes only after a complete render) and its image
+// buffer (POV_TEMP_DIR) all live there. The finished picture is renamed onto
+// NAME.png, so an earlier NAME.png stays until then, and whatever stands at
+// that name (a FIFO, a symlink) is replaced and never opened. The folder is
+// removed however the render ends.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +34,26 @@ struct RenderRequest {
   RenderSize size;
 };
 
-std::vector<std::string> PovrayArguments(const RenderRequest& request);
+// POV-Ray's command line, writing into output_file (a name ending in ".png":
+// POV-Ray would add the extension to any other name).
+std::vector<std::string> PovrayArguments(const RenderRequest& request,
+                                         const std::string& output_file);
+
+// How far POV-Ray is, from its status lines.
+struct RenderProgress {
+  enum Phase { kStarting, kParsing, kRendering } phase = kStarting;
+  std::uint64_t rows_done = 0, rows_total = 0;  // the share of the pixels rendered, in rows
+};
+
+// What the render needs from around it. The defaults are the real ones;
+// tests give a stand-in program and their own stop.
+struct RenderContext {
+  std::string program = "povray";
+  // The break signal that asks for a stop, or 0; looked at every few ms.
+  std::function<int()> pending_stop;  // empty: PendingBreakSignal
+  // Called as POV-Ray reports; may be empty.
+  std::function<void(const RenderProgress&)> show_progress;
+};
 
 struct RenderOutcome {
   enum Kind { kDone, kNotStarted, kFailed } kind = kFailed;
@@ -33,9 +62,11 @@ struct RenderOutcome {
   std::string report_tail;            // the last lines POV-Ray printed, on failure
 };
 
-// Runs program (normally "povray") with the arguments and waits for it. A
-// break signal (InstallBreakHandlers) ends POV-Ray with SIGTERM and throws
-// RunStopped.
-RenderOutcome RenderPicture(const RenderRequest& request, const std::string& program = "povray");
+// Runs the program in a process group of its own and waits for it. A stop
+// (see RenderContext) ends the group: SIGTERM, and SIGKILL for whatever is
+// left after kTermGraceMs; the hidden folder goes, NAME.png stays as it was,
+// and RunStopped is thrown.
+inline constexpr int kTermGraceMs = 400;
+RenderOutcome RenderPicture(const RenderRequest& request, const RenderContext& context = {});
 
 }  // namespace hillcast

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "app/render_runner.h"
@@ -16,12 +17,30 @@ namespace {
 using testing::ReadFile;
 using testing::TempDir;
 
-// A shell script standing in for POV-Ray, in the test's directory.
-std::string FakePovray(const std::string& body) {
+RenderContext Stand(const std::string& program) {
+  RenderContext context;
+  context.program = program;
+  return context;
+}
+
+// A shell script standing in for POV-Ray, in the test's directory; $out is
+// the picture it is asked to write (+O).
+RenderContext FakePovray(const std::string& body) {
   const std::string path = std::filesystem::current_path() / "fake-povray";
-  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+  std::ofstream(path) << "#!/bin/sh\n"
+                      << "for a; do case $a in +O*) out=${a#+O};; esac; done\n"
+                      << body << "\n";
   ::chmod(path.c_str(), 0755);
-  return path;
+  return Stand(path);
+}
+
+// The names in the test's directory, but for the stand-in.
+std::set<std::string> Names() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    if (entry.path().filename() != "fake-povray") names.insert(entry.path().filename());
+  }
+  return names;
 }
 
 RenderRequest Request() { return {"demo.pov", "demo.png", {64, 48}}; }
@@ -45,28 +64,32 @@ TEST(RenderSize, TakesWidthByHeight) {
 }
 
 TEST(RenderRunner, AsksForAnAntialiasedPngWithoutADisplay) {
-  const std::vector<std::string> expected = {"povray", "+Idemo.pov", "+Odemo.png", "+FN", "+W64",
-                                             "+H48",   "+A",         "-D",         "-P"};
-  EXPECT_EQ(PovrayArguments(Request()), expected);
+  const std::vector<std::string> expected = {
+      "povray", "+Idemo.pov", "+O.demo.png.x/demo.png", "+FN", "+W64", "+H48", "+A", "-D", "-P",
+      "+V",     "-C"};
+  EXPECT_EQ(PovrayArguments(Request(), ".demo.png.x/demo.png"), expected);
 }
 
 TEST(RenderRunner, ReportsEachOutcome) {
   TempDir dir;
-  const RenderOutcome missing = RenderPicture(Request(), "no-such-povray-program");
+  const RenderOutcome missing = RenderPicture(Request(), Stand("no-such-povray-program"));
   EXPECT_EQ(missing.kind, RenderOutcome::kNotStarted);
   EXPECT_NE(missing.message.find("not found"), std::string::npos) << missing.message;
 
   // The arguments arrive one by one, without a shell in between.
-  const std::string renders =
+  const RenderContext renders =
       FakePovray("for a; do echo \"$a\" >> args.txt; done\n"
                  "echo 'Warning Stream to console.......On'\n"
                  "echo \"File 'demo.pov' line 3: Parse Warning: something\" >&2\n"
-                 "echo picture > demo.png");
+                 "echo picture > \"$out\"");
   const RenderOutcome done = RenderPicture(Request(), renders);
   EXPECT_EQ(done.kind, RenderOutcome::kDone) << done.message;
   ASSERT_EQ(done.warnings.size(), 1u);
   EXPECT_EQ(done.warnings[0], "File 'demo.pov' line 3: Parse Warning: something");
-  EXPECT_EQ(ReadFile("args.txt"), "+Idemo.pov\n+Odemo.png\n+FN\n+W64\n+H48\n+A\n-D\n-P\n");
+  const std::string args = ReadFile("args.txt");
+  EXPECT_TRUE(args.starts_with("+Idemo.pov\n+O.demo.png.")) << args;
+  EXPECT_TRUE(args.ends_with("/demo.png\n+FN\n+W64\n+H48\n+A\n-D\n-P\n+V\n-C\n")) << args;
+  EXPECT_EQ(ReadFile("demo.png"), "picture\n");
 
   std::filesystem::remove("demo.png");
   const RenderOutcome failed =
@@ -88,10 +111,82 @@ TEST(RenderRunner, CountsTheWarningsItDoesNotRepeat) {
   TempDir dir;
   const RenderOutcome done = RenderPicture(
       Request(), FakePovray("i=0; while [ $i -lt 100 ]; do echo 'Parse Warning: Degenerate "
-                            "triangle.'; i=$((i+1)); done; echo x > demo.png"));
+                            "triangle.'; i=$((i+1)); done; echo x > \"$out\""));
   ASSERT_EQ(done.kind, RenderOutcome::kDone);
   ASSERT_EQ(done.warnings.size(), 9u);
   EXPECT_EQ(done.warnings.back(), "... and 92 more warnings");
+}
+
+// POV-Ray's status lines, each ended by a carriage return, become rows of
+// the picture; they stay out of the report. One thread's count that comes
+// late does not move the figure back.
+TEST(RenderRunner, ShowsTheStatusLinesAsRows) {
+  TempDir dir;
+  std::vector<RenderProgress> seen;
+  RenderContext context = FakePovray(
+      "echo '==== [Parsing...] ====' >&2\n"
+      "echo '==== [Rendering...] ====' >&2\n"
+      "printf 'Rendered 1024 of 3072 pixels (33%%)\\rRendered 2048 of 3072 pixels (66%%)\\r' >&2\n"
+      "printf 'Rendered 1536 of 3072 pixels (50%%)\\r' >&2\n"
+      "printf 'Rendered 3072 of 3072 pixels (100%%)\\r\\n' >&2\n"
+      "echo 'Render Statistics' >&2\n"
+      "echo x > \"$out\"; exit 1");
+  context.show_progress = [&](const RenderProgress& p) { seen.push_back(p); };
+  const RenderOutcome outcome = RenderPicture(Request(), context);
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0].phase, RenderProgress::kParsing);
+  EXPECT_EQ(seen[1].phase, RenderProgress::kRendering);
+  const std::uint64_t rows[] = {0, 0, 16, 32, 48};
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].rows_done, rows[i]) << i;
+    EXPECT_EQ(seen[i].rows_total, 48u) << i;
+  }
+  EXPECT_EQ(outcome.report_tail,
+            "==== [Parsing...] ====\n==== [Rendering...] ====\nRender Statistics\n");
+}
+
+// The picture is renamed onto NAME.png only once POV-Ray has finished it:
+// whatever stands there (an earlier picture, a FIFO, a symlink) stays while
+// it renders and after a failure, and is replaced, never opened or followed,
+// after a success. POV-Ray's state file and image buffer never stay.
+TEST(RenderRunner, PutsOnlyAFinishedPictureInPlace) {
+  enum Standing { kNothing, kEarlier, kFifo, kSymlink };
+  for (const Standing standing : {kNothing, kEarlier, kFifo, kSymlink}) {
+    for (const bool succeeds : {true, false}) {
+      SCOPED_TRACE(std::to_string(standing) + (succeeds ? " succeeds" : " fails"));
+      TempDir dir;
+      std::filesystem::create_directory("elsewhere");
+      std::ofstream("elsewhere/target") << "someone else's";
+      if (standing == kEarlier) std::ofstream("demo.png") << "earlier";
+      if (standing == kFifo) {
+        ASSERT_EQ(::mkfifo("demo.png", 0644), 0);
+      }
+      if (standing == kSymlink) std::filesystem::create_symlink("elsewhere/target", "demo.png");
+      const auto before = std::filesystem::symlink_status("demo.png").type();
+      // The state file and the buffer are where POV-Ray 3.7 puts them.
+      const RenderOutcome outcome =
+          RenderPicture(Request(), FakePovray(std::string("echo half > \"$out\"\n") +
+                                              "echo state > \"${out%.png}.pov-state\"\n"
+                                              "echo buffer > \"${POV_TEMP_DIR}pov$$\"\n" +
+                                              (succeeds ? "echo picture > \"$out\"" : "exit 2")));
+      EXPECT_EQ(outcome.kind, succeeds ? RenderOutcome::kDone : RenderOutcome::kFailed)
+          << outcome.message;
+      EXPECT_EQ(ReadFile("elsewhere/target"), "someone else's");
+      if (succeeds) {
+        EXPECT_EQ(std::filesystem::symlink_status("demo.png").type(),
+                  std::filesystem::file_type::regular);
+        EXPECT_EQ(ReadFile("demo.png"), "picture\n");
+      } else {
+        EXPECT_EQ(std::filesystem::symlink_status("demo.png").type(), before);
+        if (standing == kEarlier) {
+          EXPECT_EQ(ReadFile("demo.png"), "earlier");
+        }
+      }
+      std::set<std::string> expected = {"elsewhere"};
+      if (succeeds || standing != kNothing) expected.insert("demo.png");
+      EXPECT_EQ(Names(), expected);
+    }
+  }
 }
 
 }  // namespace
