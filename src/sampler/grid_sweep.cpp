@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/break_signals.h"
-#include "sampler/sweep_band.h"
+#include "sampler/band_crew.h"
 
 namespace hillcast {
 namespace {

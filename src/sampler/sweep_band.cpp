@@ -3,8 +3,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "sampler/progress_figure.h"
 
@@ -23,23 +23,11 @@ SampleFailure CellFailure(const BandRow& row, int c) {
   return {};
 }
 
-// How many rows a band may run ahead of the writer. The slack absorbs the
-// moments a worker waits for a core; the bytes in flight stay about the same
-// whatever the grid, so memory stays flat.
-constexpr std::size_t kBytesInFlight = 8 << 20;
-constexpr int kMinRingDepth = 2, kMaxRingDepth = 64;
 constexpr int kWorkerNice = 5;                        // below the writer thread
 constexpr auto kNap = std::chrono::microseconds(50);  // a worker's wait for room
-
-int RingDepth(int columns, const MeshWriter& mesh) {
-  // Three runs of points a row and, put together by the workers, the cells'
-  // records: about four records of three points each.
-  const std::size_t point = mesh.TypicalPointBytes();
-  const std::size_t cell = mesh.CellTextCapacity() > 0 ? 12 * point + 100 : 0;
-  const std::size_t row_bytes = static_cast<std::size_t>(columns) * (3 * point + cell);
-  const std::size_t depth = kBytesInFlight / std::max<std::size_t>(row_bytes, 1);
-  return static_cast<int>(std::clamp<std::size_t>(depth, kMinRingDepth, kMaxRingDepth));
-}
+// The room a point's text is given ahead, in typical point texts: larger
+// numbers than the typical ones still fit.
+constexpr std::size_t kReservedPoints = 2;
 
 }  // namespace
 
@@ -54,6 +42,20 @@ Band::Band(const SweepSetup& s, int first, int last, int depth)
   // as every mapping made and unmapped costs all the band threads' cores.
   texts_.reset(new char[room * ring_.size()]);
   for (std::size_t i = 0; i < ring_.size(); ++i) ring_[i].cells = texts_.get() + i * room;
+}
+
+void Band::Reserve() {
+  const std::size_t corners = static_cast<std::size_t>(last_ - first_) + 1;
+  const std::size_t text =
+      corners * kReservedPoints * s_.mesh.TypicalPointBytes() + kPointTextSlack;
+  for (BandRow& row : ring_) {
+    for (PointRow* points : {&row.low, &row.high, &row.centres}) {
+      points->text.reserve(text);
+      points->ends.reserve(corners);
+    }
+    row.figures.reserve(corners);
+    if (s_.holes) row.holes.reserve(corners);
+  }
 }
 
 void Band::Run() {
@@ -172,29 +174,6 @@ bool Band::ProduceRow(int r) {
   ++produced_;
   if (writer_waiting_) cv_.notify_all();
   return row.stop_at < 0;
-}
-
-BandCrew::BandCrew(const SweepSetup& s, int columns) {
-  const int count = static_cast<int>(
-      std::min<unsigned>(SweepWorkers(s.threads, std::thread::hardware_concurrency()), columns));
-  for (int b = 0; b < count; ++b) {
-    const int first = static_cast<int>(static_cast<long>(columns) * b / count);
-    const int last = static_cast<int>(static_cast<long>(columns) * (b + 1) / count);
-    bands_.push_back(std::make_unique<Band>(s, first, last, RingDepth(columns, s.mesh)));
-  }
-  std::size_t started = 0;
-  try {
-    threads_.reserve(bands_.size());
-    for (; started < bands_.size(); ++started) {
-      threads_.emplace_back([b = bands_[started].get()] { b->Run(); });
-    }
-  } catch (const std::exception&) {  // no thread (EAGAIN) or no memory for one
-    for (std::size_t b = started; b < bands_.size(); ++b) bands_[b]->RunOnDemand();
-  }
-}
-BandCrew::~BandCrew() {
-  for (auto& band : bands_) band->Stop();
-  for (auto& t : threads_) t.join();
 }
 
 }  // namespace hillcast

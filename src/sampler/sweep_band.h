@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "sampler/grid_sweep.h"
@@ -53,8 +52,14 @@ struct BandRow {
 // A band of columns, sampled row by row on its own thread.
 class Band {
  public:
+  // Takes the ring of `depth` rows; throws std::bad_alloc.
   Band(const SweepSetup& s, int first, int last, int depth);
 
+  // Takes the room of every row text the ring will hold, so that the rows
+  // allocate nothing more as a rule: a worker that never allocates costs no
+  // allocator arena of its own (64 MB of address space each with glibc).
+  // Throws std::bad_alloc.
+  void Reserve();
   void Run();  // on the band's own thread
   // For a band without a thread of its own: the writer samples each row
   // when it asks for it.
@@ -87,20 +92,6 @@ class Band {
   bool writer_waiting_ = false;
   bool stopping_ = false, finished_ = false;
   bool on_demand_ = false;
-};
-
-// Stops and joins the band threads however the writer leaves. A thread that
-// cannot be started is no failure: its band and the later ones are sampled
-// by the writer itself.
-class BandCrew {
- public:
-  BandCrew(const SweepSetup& s, int columns);
-  ~BandCrew();
-  std::vector<std::unique_ptr<Band>>& bands() { return bands_; }
-
- private:
-  std::vector<std::unique_ptr<Band>> bands_;
-  std::vector<std::thread> threads_;
 };
 
 }  // namespace hillcast

@@ -223,9 +223,8 @@ TEST(BatchFaults, ConcurrentRunsLeaveOneWholePair) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"big.inc", "big.pov"}));
 }
 
-// A worker thread that cannot be started is no failure: with thread stacks
-// larger than the address space allows, the calling thread does all the
-// work, and the files are the same.
+// A stack limit larger than the address space keeps no worker from
+// starting: the tool sizes its threads' stacks itself. The files are the same.
 TEST(BatchFaults, NoWorkerThreadStillWritesTheSameFiles) {
   if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit would measure the sanitizer";
   for (const std::string format : {"", " --format mesh2"}) {
@@ -261,6 +260,69 @@ TEST(BatchFaults, AddressSpaceLimitsEndWithTheFilesOrError203) {
       ExpectEarlierPairAlone();
     } else {
       EXPECT_TRUE(Complete(ReadFile("big.inc")));
+    }
+  }
+}
+
+// Under an address-space limit (a container's, a cluster's) a run that one
+// worker could finish is finished: the workers take their memory before the
+// sweep, and where it cannot be had the run goes on with shallower rings and
+// fewer workers, writing the same files. Run-time error 203 is left for
+// limits at which one worker cannot run either.
+TEST(BatchFaults, AddressSpaceLimitsLeaveFewerWorkersAndTheSameFiles) {
+  if (kSanitizerShadow) GTEST_SKIP() << "an address-space limit would measure the sanitizer";
+  const int kKilobytes[] = {12000, 16000, 20000, 30000, 50000, 100000, 200000, 600000};
+  for (const std::string format : {"", " --format mesh2"}) {
+    TempDir dir;
+    const std::string run = Batch() + Fields("sin(x)*cos(z)", 300) + format;
+    ASSERT_EQ(RunCommand(run).status, 0);
+    const std::string pov = ReadFile("big.pov"), inc = ReadFile("big.inc");
+    for (const int kilobytes : kKilobytes) {
+      SCOPED_TRACE(format + " under " + std::to_string(kilobytes) + " KB");
+      PlantEarlierPair();
+      const std::string limit = "ulimit -v " + std::to_string(kilobytes) + "; ";
+      const CommandResult r = RunCommand(limit + run);
+      if (r.status == 127) continue;  // too little to load the program at all
+      // Where a run of the whole grid on every core was reported lost.
+      if (kilobytes >= 100000) {
+        EXPECT_EQ(r.status, 0) << r.output;
+      }
+      if (r.status == 0) {
+        EXPECT_EQ(ReadFile("big.pov"), pov);
+        EXPECT_EQ(ReadFile("big.inc"), inc);
+        EXPECT_EQ(Entries(), (std::vector<std::string>{"big.inc", "big.pov"}));
+        continue;
+      }
+      EXPECT_EQ(r.status, 203) << r.output;
+      EXPECT_NE(r.output.find("Runtime error 203 at 0000:0000."), std::string::npos) << r.output;
+      ExpectEarlierPairAlone();
+      EXPECT_EQ(RunCommand(limit + run + " --threads 1").status, 203)
+          << "one worker finishes where every core was refused";
+    }
+  }
+}
+
+// Threads the system refuses (a process limit) leave the work to the
+// workers that started, or to the writer alone; the files are the same.
+TEST(BatchFaults, RefusedThreadsLeaveTheWorkToFewerWithTheSameFiles) {
+  if (RunCommand("strace -o /dev/null true").status != 0) GTEST_SKIP() << "no usable strace";
+  for (const std::string format : {"", " --format mesh2"}) {
+    TempDir dir;
+    const std::string run = Batch() + Fields("sin(x)*cos(z)", 100) + format;
+    ASSERT_EQ(RunCommand(run + " --threads 1").status, 0);
+    const std::string pov = ReadFile("big.pov"), inc = ReadFile("big.inc");
+    // From the first thread on (the background writers' too), from the
+    // fifth, from the tenth.
+    for (const char* from : {"1", "5", "10"}) {
+      SCOPED_TRACE(format + ", threads refused from the " + from + ". on");
+      PlantEarlierPair();
+      const CommandResult r = RunCommand(
+          std::string(
+              "strace -f -o /dev/null -e trace=clone3 -e inject=clone3:error=EAGAIN:when=") +
+          from + "+ " + run + " --threads 8");
+      EXPECT_EQ(r.status, 0) << r.output;
+      EXPECT_EQ(ReadFile("big.pov"), pov);
+      EXPECT_EQ(ReadFile("big.inc"), inc);
     }
   }
 }

@@ -3,6 +3,8 @@
 // columns are shared out when there are fewer of them than threads.
 #include "sampler/sweep_band.h"
 
+#include "sampler/band_crew.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>

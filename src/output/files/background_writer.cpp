@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 
 namespace hillcast {
 
@@ -52,23 +51,21 @@ BackgroundWriter::Result WriteFully(int fd, iovec* parts, std::size_t count) noe
 // A thread that cannot be started (a process or address-space limit) is no
 // failure: every write is then made in Start, on the caller's thread.
 BackgroundWriter::BackgroundWriter() {
-  try {
-    thread_ = std::thread([this] { Loop(); });
-  } catch (const std::system_error&) {}
+  thread_.Start(kSmallThreadStack, [this] { Loop(); });
 }
 
 BackgroundWriter::~BackgroundWriter() {
-  if (!thread_.joinable()) return;
+  if (!thread_.running()) return;
   {
     std::lock_guard lock(mutex_);
     quit_ = true;
   }
   cv_.notify_all();
-  thread_.join();
+  thread_.Join();
 }
 
 void BackgroundWriter::Start(int fd, const char* data, std::size_t size) {
-  if (!thread_.joinable()) {
+  if (!thread_.running()) {
     result_ = WriteFully(fd, data, size);
     return;
   }

@@ -5,7 +5,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
-#include <thread>
+
+#include "common/sized_thread.h"
 
 struct iovec;
 
@@ -39,7 +40,7 @@ class BackgroundWriter {
   std::size_t size_ = 0;
   bool busy_ = false, quit_ = false;
   Result result_;
-  std::thread thread_;
+  SizedThread thread_;
 };
 
 // Writes size bytes, repeating short writes for the rest; a write that takes

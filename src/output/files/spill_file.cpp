@@ -37,8 +37,13 @@ int OpenNameless() {
 
 }  // namespace
 
+// The writer's thread is started here, before the sweep's workers take
+// their memory.
 SpillFile::SpillFile(std::string what)
-    : what_(std::move(what)), buffer_(kSpillBuffer), spare_(kSpillBuffer) {}
+    : what_(std::move(what)),
+      buffer_(kSpillBuffer),
+      spare_(kSpillBuffer),
+      background_(std::make_unique<BackgroundWriter>()) {}
 
 SpillFile::~SpillFile() {
   background_.reset();  // waits for a write under way
@@ -67,7 +72,6 @@ void SpillFile::FinishPending() {
 void SpillFile::Flush() {
   if (used_ == 0) return;
   if (fd_ < 0) Open();
-  if (!background_) background_ = std::make_unique<BackgroundWriter>();
   FinishPending();
   std::swap(buffer_, spare_);
   pending_ = used_;

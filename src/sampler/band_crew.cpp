@@ -1,0 +1,157 @@
+#include "sampler/band_crew.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace hillcast {
+
+// Where the workers wait before their first row, until the crew knows
+// whether every one of them has its thread.
+class StartGate {
+ public:
+  // A worker's wait: true when the crew runs and the worker is to sample.
+  bool Await() {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return decided_; });
+    return run_;
+  }
+  void Decide(bool run) {
+    std::lock_guard lock(mutex_);
+    decided_ = true;
+    run_ = run;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool decided_ = false, run_ = false;
+};
+
+namespace {
+
+// How many rows a band may run ahead of the writer. The slack absorbs the
+// moments a worker waits for a core; the bytes in flight stay about the same
+// whatever the grid, so memory stays flat.
+constexpr std::size_t kBytesInFlight = 8 << 20;
+constexpr int kMinRingDepth = 2, kMaxRingDepth = 64;
+// Held aside while the workers take their memory, so that the writer keeps
+// room for what it allocates during the sweep and after it.
+constexpr std::size_t kWriterRoom = 8 << 20;
+
+int RingDepth(int columns, const MeshWriter& mesh) {
+  // Three runs of points a row and, put together by the workers, the cells'
+  // records: about four records of three points each.
+  const std::size_t point = mesh.TypicalPointBytes();
+  const std::size_t cell = mesh.CellTextCapacity() > 0 ? 12 * point + 100 : 0;
+  const std::size_t row_bytes = static_cast<std::size_t>(columns) * (3 * point + cell);
+  const std::size_t depth = kBytesInFlight / std::max<std::size_t>(row_bytes, 1);
+  return static_cast<int>(std::clamp<std::size_t>(depth, kMinRingDepth, kMaxRingDepth));
+}
+
+// Address space taken and never touched: it counts against an address-space
+// limit and the kernel's commit, not as memory in use.
+class HeldRoom {
+ public:
+  explicit HeldRoom(std::size_t size)
+      : size_(size),
+        at_(size == 0 ? nullptr
+                      : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                               -1, 0)) {}
+  ~HeldRoom() {
+    if (held()) ::munmap(at_, size_);
+  }
+  HeldRoom(const HeldRoom&) = delete;
+  HeldRoom& operator=(const HeldRoom&) = delete;
+  bool held() const noexcept { return at_ != nullptr && at_ != MAP_FAILED; }
+
+ private:
+  std::size_t size_;
+  void* at_;
+};
+
+}  // namespace
+
+BandCrew::BandCrew(const SweepSetup& s, int columns) {
+  int count = static_cast<int>(
+      std::min<unsigned>(SweepWorkers(s.threads, std::thread::hardware_concurrency()), columns));
+  // The rings take the most, and as much for few workers as for many: their
+  // depth gives way first, then the workers. Threads refused after some
+  // were started: as many workers as those.
+  int depth = RingDepth(columns, s.mesh);
+  for (;;) {
+    const Attempt a = TryWorkers(s, columns, count, depth);
+    if (a.ready == count) return;
+    Dismiss();
+    if (a.thread_refused && a.ready > 0) {
+      count = a.ready;  // a limit on threads, or no memory for another one
+    } else if (depth > kMinRingDepth) {
+      depth = std::max(kMinRingDepth, depth / 2);
+    } else if (count > 1) {
+      count = std::clamp(a.ready, 1, count - 1);
+    } else {
+      break;
+    }
+  }
+  // One band without a thread: the writer samples each row as it asks.
+  bands_.push_back(std::make_unique<Band>(s, 0, columns, kMinRingDepth));
+  bands_.back()->Reserve();
+  bands_.back()->RunOnDemand();
+}
+
+BandCrew::Attempt BandCrew::TryWorkers(const SweepSetup& s, int columns, int count, int depth) {
+  gate_ = std::make_unique<StartGate>();
+  // With one worker the writer's room is not held: a run too tight for it
+  // may still have room enough.
+  const HeldRoom writer_room(count > 1 ? kWriterRoom : 0);
+  if (count > 1 && !writer_room.held()) return {};
+  // The threads first: their stacks are the least of it, and a heap that
+  // the rings of an earlier attempt left behind cannot give room for them.
+  Attempt attempt;
+  StartGate* gate = gate_.get();
+  try {
+    threads_.reserve(static_cast<std::size_t>(count));
+    bands_.reserve(static_cast<std::size_t>(count));
+    for (int b = 0; b < count && !attempt.thread_refused; ++b) {
+      threads_.push_back(std::make_unique<SizedThread>());
+      attempt.thread_refused = !threads_.back()->Start(kSmallThreadStack, [this, b, gate] {
+        if (gate->Await()) bands_[static_cast<std::size_t>(b)]->Run();
+      });
+    }
+    for (int b = 0; b < count && !attempt.thread_refused; ++b) {
+      const int first = static_cast<int>(static_cast<long>(columns) * b / count);
+      const int last = static_cast<int>(static_cast<long>(columns) * (b + 1) / count);
+      bands_.push_back(std::make_unique<Band>(s, first, last, depth));
+      bands_.back()->Reserve();
+      ++attempt.ready;
+    }
+  } catch (const std::bad_alloc&) {
+    // No memory for a band's ring: ready tells how many had theirs.
+  } catch (...) {
+    gate_->Decide(false);  // so that the threads can be joined
+    throw;
+  }
+  // With a thread refused, ready tells how many were started.
+  if (attempt.thread_refused) attempt.ready = static_cast<int>(threads_.size()) - 1;
+  gate_->Decide(attempt.ready == count);
+  return attempt;
+}
+
+void BandCrew::Dismiss() noexcept {
+  threads_.clear();  // each joins: a worker that was not let run returns
+  bands_.clear();
+  gate_.reset();
+}
+
+BandCrew::~BandCrew() {
+  for (auto& band : bands_) band->Stop();
+  threads_.clear();
+}
+
+}  // namespace hillcast

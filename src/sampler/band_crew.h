@@ -1,0 +1,46 @@
+// The sweep's workers: how many bands a sweep runs, and their threads.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "common/sized_thread.h"
+#include "sampler/grid_sweep.h"
+#include "sampler/sweep_band.h"
+
+namespace hillcast {
+
+class StartGate;
+
+// Plans the bands and stops and joins their threads however the writer
+// leaves. Every worker takes the memory of its band (its thread, its ring of
+// rows) before any band is sampled, while room for the writer is held
+// aside; where some cannot have theirs, the crew is planned again with
+// shallower rings, then fewer bands, down to one, which changes no byte of
+// the files. A single
+// band whose thread is refused is sampled by the writer itself; only when
+// that band's memory cannot be had does the crew throw std::bad_alloc.
+class BandCrew {
+ public:
+  BandCrew(const SweepSetup& s, int columns);
+  ~BandCrew();
+  BandCrew(const BandCrew&) = delete;
+  BandCrew& operator=(const BandCrew&) = delete;
+
+  std::vector<std::unique_ptr<Band>>& bands() { return bands_; }
+
+ private:
+  struct Attempt {
+    int ready = 0;                // bands with their memory and thread
+    bool thread_refused = false;  // the system started no more threads
+  };
+  // Bands for `count` workers with rings of `depth` rows, each sampled on
+  // its own thread once all have their memory and thread (ready == count).
+  Attempt TryWorkers(const SweepSetup& s, int columns, int count, int depth);
+  void Dismiss() noexcept;
+
+  std::unique_ptr<StartGate> gate_;
+  std::vector<std::unique_ptr<Band>> bands_;
+  std::vector<std::unique_ptr<SizedThread>> threads_;
+};
+
+}  // namespace hillcast
