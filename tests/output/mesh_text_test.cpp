@@ -2,6 +2,8 @@
 // written as zero, against the plain rule of the reference sweep.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -48,7 +50,6 @@ TEST(PointText, AgreesWithThePlainRule) {
   std::uniform_real_distribution<double> unit(-1, 1);
   std::uniform_int_distribution<int> decade(-40, 2);
   std::uniform_int_distribution<int> places(1, 6);
-  int checked = 0;
   for (int i = 0; i < 200000; ++i) {
     const int d = places(random);
     auto component = [&] {
@@ -61,10 +62,17 @@ TEST(PointText, AgreesWithThePlainRule) {
     };
     const Vector3 n{component(), component(), component()};
     const Vector3 v{component(), component(), component()};
-    ASSERT_EQ(PointText(v, n, d), ReferenceText(v, n, d)) << "decimals " << d;
-    ++checked;
+    const std::string text = PointText(v, n, d);
+    ASSERT_EQ(text, ReferenceText(v, n, d)) << "decimals " << d;
+    // Apart from the reference, which could share a slip: the corner's
+    // numbers read back lie within half a unit of their last place.
+    long double read[3];
+    ASSERT_EQ(std::sscanf(text.c_str(), "<%Lf, %Lf, %Lf>", &read[0], &read[1], &read[2]), 3)
+        << text;
+    const Extended half = 0.5L * std::pow(10.0L, -d) * (1 + 1e-12L);
+    const Extended exact[3] = {v.x, v.y, v.z};
+    for (int k = 0; k < 3; ++k) ASSERT_LE(std::fabs(read[k] - exact[k]), half) << text;
   }
-  EXPECT_EQ(checked, 200000);
 }
 
 }  // namespace
