@@ -9,6 +9,7 @@
 #include "common/number_text.h"
 #include "job/fields.h"
 #include "job/output_formats.h"
+#include "output/numbers/real_text.h"
 
 namespace hillcast {
 namespace {
@@ -26,7 +27,10 @@ std::string ApplyDecimals(std::string_view value, BatchRequest* r) {
     return {};
   }
   const auto d = ParseInteger(value);
-  if (!d || *d < 1 || *d > 18) return "--decimals: give a whole number from 1 to 18, or auto";
+  if (!d || *d < 1 || *d > kMaxDecimals) {
+    return "--decimals: give a whole number from 1 to " + std::to_string(kMaxDecimals) +
+           ", or auto";
+  }
   r->options.auto_decimals = false;
   r->options.decimals = *d;
   return {};
@@ -128,6 +132,9 @@ std::string ApplyVersion(std::string_view, BatchRequest* r) {
 
 std::span<const BatchOption> BatchOptions() {
   static const std::string kFormatHelp = FormatHelp();
+  static const std::string kDecimalsHelp =
+      "decimal places of every number in both files: 1 to " + std::to_string(kMaxDecimals) +
+      ", or auto for the fewest that draw the grid faithfully (default 2)";
   // The eight fields first, under their names in the field table.
   static const std::array<BatchOption, 20> kOptions{{
       {RuleOf(Field::kFormula).option, "TEXT", "the formula f(x,z), for example \"2*sin(x)+z^2\"",
@@ -146,10 +153,7 @@ std::span<const BatchOption> BatchOptions() {
        "scene name: the files NAME.pov and NAME.inc (cut before the first \".\" "
        "and to 8 characters)",
        true, ApplyField<Field::kName>},
-      {"decimals", "D",
-       "decimal places of every number in both files: 1 to 18, or auto for the "
-       "fewest that draw the grid faithfully (default 2)",
-       false, ApplyDecimals},
+      {"decimals", "D", kDecimalsHelp, false, ApplyDecimals},
       {"normals", "MODE",
        "computed (the default: as sampled) or unit (each normal scaled to "
        "length 1, same direction)",

@@ -5,11 +5,14 @@
 
 namespace hillcast {
 
-// Text of at most `capacity` (<= 255) single-byte characters; positions count
-// from 1. Assigning a longer text keeps its first `capacity` characters.
+// Text of at most `capacity` (<= kMostCapacity) single-byte characters; positions
+// count from 1. Assigning a longer text keeps its first `capacity` characters.
 class CountedString {
  public:
-  explicit CountedString(std::uint8_t capacity = 255, std::string_view text = {})
+  // Its length stands in one byte.
+  static constexpr std::uint8_t kMostCapacity = 255;
+
+  explicit CountedString(std::uint8_t capacity = kMostCapacity, std::string_view text = {})
       : capacity_(capacity), text_(text.substr(0, capacity)) {}
 
   std::uint8_t capacity() const noexcept { return capacity_; }

@@ -12,12 +12,13 @@
 #include "common/number_text.h"
 #include "common/real6.h"
 #include "formula/alphabet.h"
+#include "formula/literal_pass.h"
 
 namespace hillcast {
 namespace {
 
-constexpr std::size_t kMaxLength = 255;  // the compiler cuts longer text
-constexpr int kMaxNumbers = 23;          // pool letters "a" to "w"
+constexpr std::size_t kMaxLength = kFormulaTextCapacity;  // the compiler cuts longer text
+constexpr int kMaxNumbers = 23;                           // pool letters "a" to "w"
 
 enum class Kind { kNumber, kLeaf, kFunction, kOpen, kClose, kOperator, kEnd, kBad };
 
@@ -384,7 +385,8 @@ bool AllBlank(std::string_view text) {
 
 std::optional<FormulaProblem> CheckFormula(std::string_view formula) {
   if (formula.size() > kMaxLength) {
-    return Problem("the formula is longer than 255 characters", kMaxLength);
+    return Problem("the formula is longer than " + std::to_string(kMaxLength) + " characters",
+                   kMaxLength);
   }
   if (AllBlank(formula)) return FormulaProblem{"the formula is empty", 1};
   const Tokens tokens = Scanner(formula).Run();

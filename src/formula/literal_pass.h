@@ -1,6 +1,7 @@
 // First rewriting pass: numeric literals are counted, converted into the
 // constant pool and replaced in the text by one letter each ("a" + index).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,10 +10,14 @@
 
 namespace hillcast {
 
-// A formula text as the compiler handles it: at most 255 bytes.
+// A formula text as the compiler handles it: at most 255 bytes, the most a
+// counted string holds; longer text is cut.
+inline constexpr std::size_t kFormulaTextCapacity = CountedString::kMostCapacity;
 using FormulaText = CountedString;
 
-inline FormulaText MakeFormulaText(std::string_view text) { return FormulaText(255, text); }
+inline FormulaText MakeFormulaText(std::string_view text) {
+  return FormulaText(kFormulaTextCapacity, text);
+}
 
 // The number of literals, each a maximal run of digits and ".".
 std::uint8_t CountLiterals(const FormulaText& text);

@@ -10,9 +10,9 @@
 namespace hillcast {
 
 // A text of n bytes splits into at most 2n - 1 nodes (each split leaves its
-// children at most n bytes together, each shorter than n), so 255 bytes give at
-// most 509. Also a hard cap on the node list.
-inline constexpr int kMaxNodes = 2 * 255 - 1;
+// children at most n bytes together, each shorter than n), so the longest
+// text, 255 bytes, gives at most 509. Also a hard cap on the node list.
+inline constexpr int kMaxNodes = 2 * static_cast<int>(kFormulaTextCapacity) - 1;
 
 struct FormulaNode {
   int level = 1;  // the root is 1; each split adds 1

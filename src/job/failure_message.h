@@ -11,7 +11,7 @@
 namespace hillcast {
 
 // The texts of the coordinates `values` (stored Real6 values) in the files'
-// number form, all with one number of decimals: the fewest, from 2 up to 18,
+// number form, all with one number of decimals: the fewest, from 2 up to kMaxDecimals,
 // at which every text reads back as the value it stands for, so that points
 // a file would show alike are told apart and each text, typed into a field,
 // gives that very point.

@@ -6,8 +6,10 @@
 
 namespace hillcast {
 
-// Longest text FormatReal can produce, for any decimals in 0..kMaxDecimals.
+// The most decimals a number of the output files is written with: as many as
+// the 18 significant digits FormatReal keeps (--decimals, auto, the scene).
 inline constexpr int kMaxDecimals = 18;
+// Longest text FormatReal can produce, for any decimals in 0..kMaxDecimals.
 inline constexpr std::size_t kRealTextCapacity = 64;
 
 // Writes the text of v with `decimals` places into out (no terminating NUL)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "output/numbers/real_text.h"
 #include "output/povray/line_writer.h"
 
 namespace hillcast {
@@ -15,7 +16,6 @@ constexpr Extended kHalfHeightTan = 0.36L;       // tan of half the vertical vie
 constexpr Extended kAspect = 4.0L / 3.0L;        // the narrowest picture framed whole
 constexpr Extended kMargin = 0.96L;              // share of the view the box may fill
 constexpr Extended kTallest = 0.75L;             // heights at most this share of the width
-constexpr int kMaxSceneDecimals = 18;
 // The height scale is written with six significant digits at least.
 constexpr Extended kLeastHeightScale = 1e-12L;
 int HeightScaleDecimals(Extended scale) {
@@ -55,7 +55,7 @@ int SceneDecimals(const SurfaceBox& b, int decimals) {
   const Extended size = std::max({b.x2 - b.x1, b.z2 - b.z1, b.high - b.low});
   if (!(size > 0)) return decimals;
   const int needed = static_cast<int>(std::ceil(3 - std::log10(size)));
-  return std::clamp(needed, decimals, kMaxSceneDecimals);
+  return std::clamp(needed, decimals, kMaxDecimals);
 }
 
 FittedView FitView(const SurfaceBox& unscaled, int decimals) {
