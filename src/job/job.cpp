@@ -11,7 +11,7 @@
 #include "job/output_formats.h"
 #include "job/run_end.h"
 #include "output/files/output_channel.h"
-#include "output/files/staged_pair.h"
+#include "output/files/staged_files.h"
 #include "output/numbers/auto_decimals.h"
 #include "output/numbers/real_text.h"
 #include "sampler/grid_sweep.h"
@@ -99,7 +99,7 @@ constexpr int kMeshMember = 0;
 constexpr int kSceneMember = 1;
 
 // NAME.pov, whole. Returns the bytes written.
-std::uint64_t WriteSceneFile(OutputChannel& out, StagedPair& files, const Job& job,
+std::uint64_t WriteSceneFile(OutputChannel& out, StagedFiles& files, const Job& job,
                              SceneWriter& scene, const HeightRange& heights) {
   out.OpenOutput(files, kSceneMember);
   out.CheckOutput();
@@ -130,7 +130,7 @@ std::uint64_t WriteSceneFile(OutputChannel& out, StagedPair& files, const Job& j
 
 // NAME.inc: header, the sweep's cells, closing. Returns what the sweep found;
 // the include file is left open.
-SweepOutcome WriteMeshFile(OutputChannel& out, StagedPair& files, const Job& job, MeshWriter& mesh,
+SweepOutcome WriteMeshFile(OutputChannel& out, StagedFiles& files, const Job& job, MeshWriter& mesh,
                            ProgressSink& progress) {
   out.OpenOutput(files, kMeshMember);
   out.CheckOutput();
@@ -148,7 +148,7 @@ SweepOutcome WriteMeshFile(OutputChannel& out, StagedPair& files, const Job& job
 
 // Both files whole: they replace the earlier pair. A failure is reported
 // like a failed close, at the file's length.
-void CommitFiles(StagedPair& files) {
+void CommitFiles(StagedFiles& files) {
   const StagingFailure f = files.Commit();
   if (!f) return;
   if (f.stopped) throw RunStopped(PendingBreakSignal());
@@ -168,7 +168,7 @@ JobSummary RunJob(const Job& job, ProgressSink& progress) {
   // Large blocks, handed over while the next fills: the sweep waits for the
   // disk, not for the system calls.
   // Written under temporary names: a stop leaves the earlier pair as it was.
-  StagedPair files(".", {job.mesh_file(), job.scene_file()});
+  StagedFiles files(".", {job.mesh_file(), job.scene_file()});
   OutputChannel out(kJobBufferBlocks);
   if (!scene->NeedsHeights()) {
     summary.bytes += WriteSceneFile(out, files, job, *scene, HeightRange{});

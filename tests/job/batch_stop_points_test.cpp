@@ -1,5 +1,5 @@
-// Break signals at exact points of the end of a run: the spill copy of a
-// mesh2, the lock of the commit, each rename. A preloaded library
+// Break signals and SIGKILL at exact points of the end of a run: the spill
+// copy of a mesh2, the lock of the commit, the journal, each rename. A preloaded library
 // (fault_shim.cpp) raises the signal at a given system call, so that every
 // phase is met on every run, however loaded the machine. Up to the commit
 // point a signal is a stop that leaves the earlier pair; after it the run is
@@ -107,6 +107,58 @@ TEST(BatchStopPoints, ASignalStopsTheRunUpToTheCommitPointAndNeverAfter) {
         EXPECT_TRUE(ReadFile("big.pov") == kEarlierScene);
         EXPECT_TRUE(ReadFile("big.inc") == kEarlierMesh);
       }
+    }
+  }
+}
+
+struct KillPoint {
+  const char* what;
+  const char* format;
+  const char* fault;       // CALL:N or CALL:N:after, killed by SIGKILL there
+  bool rolled_forward;     // the next run finds the new pair whole, else the earlier
+  const char* rerun_name;  // the next run's --name: the same folder either way
+};
+
+// A run killed inside its commit leaves a journal; the next run into the
+// folder, before it writes (here a run that then stops at a point without
+// value), finishes the commit or undoes it: never a mixed pair, and no
+// hidden file left.
+TEST(BatchStopPoints, TheRunAfterASigkillInTheCommitLeavesAWholePair) {
+  const KillPoint points[] = {
+      {"the journal written, not yet forced to the disk", "", "fsync:1", false, "big"},
+      {"the first staged file about to be named", "", "link:1", false, "big"},
+      {"the second staged file about to be named", "", "link:2", false, "big"},
+      {"the first rename", "", "rename:1", true, "big"},
+      {"the second rename", "", "rename:2", true, "big"},
+      {"the second rename, a mesh2", "--format mesh2", "rename:2", true, "big"},
+      {"the second rename, the next run of another name", "", "rename:2", true, "other"},
+      {"both renames done", "", "rename:2:after", true, "big"},
+      {"the first earlier file about to be removed", "", "unlink:1", true, "big"},
+  };
+  for (const KillPoint& point : points) {
+    SCOPED_TRACE(std::string(point.what) + " " + point.format);
+    const std::string arguments = Arguments(point.format);
+    const Pair expected = Expected(arguments);
+    const TempDir dir;
+    std::ofstream("big.pov", std::ios::binary) << kEarlierScene;
+    std::ofstream("big.inc", std::ios::binary) << kEarlierMesh;
+    std::string fault = point.fault;
+    const std::size_t colon = fault.find(':', fault.find(':') + 1);
+    fault.insert(colon == std::string::npos ? fault.size() : colon, ":9");
+    const CommandResult killed = RunWithFault(arguments, fault);
+    ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.output;
+    const CommandResult next = RunCommand(
+        BuildDir() +
+        "/hillcast-batch --formula '1/x' --x1 -1 --z1 -1 --x2 1 --z2 1 --xsteps 4 --zsteps 4"
+        " --quiet --name " +
+        point.rerun_name);
+    EXPECT_EQ(next.status, 200) << next.output;
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"big.inc", "big.pov"}));
+    const std::string scene = ReadFile("big.pov"), mesh = ReadFile("big.inc");
+    if (point.rolled_forward) {
+      EXPECT_TRUE(scene == expected.scene && mesh == expected.mesh) << "not the new pair";
+    } else {
+      EXPECT_TRUE(scene == kEarlierScene && mesh == kEarlierMesh) << "not the earlier pair";
     }
   }
 }

@@ -7,7 +7,7 @@
 // raises SIGNAL in the calling thread just before the Nth call of CALL (or
 // just after it, with ":after"). CALL is one of
 //   spill-read  pread of a file without a name (the spill files' copy)
-//   lock        flock taking an exclusive lock
+//   lock        flock waiting for an exclusive lock (not LOCK_NB)
 //   rename      renameat2, renameat or rename
 //   link        linkat (an unnamed file given its name)
 //   fsync       fsync or fdatasync
@@ -110,7 +110,8 @@ ssize_t pread64(int fd, void* buf, size_t count, off_t offset) {
 int flock(int fd, int operation) {
   using F = int (*)(int, int);
   static const F next = Next<F>("flock");
-  return Around("lock", (operation & LOCK_EX) != 0, next, fd, operation);
+  return Around("lock", (operation & LOCK_EX) != 0 && (operation & LOCK_NB) == 0, next, fd,
+                operation);
 }
 int renameat2(int olddirfd, const char* oldpath, int newdirfd, const char* newpath,
               unsigned int flags) {

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/files/staged_pair.h"
+#include "output/files/staged_files.h"
 
 namespace hillcast {
 namespace {
@@ -312,7 +312,7 @@ TEST_F(OutputChannelTest, AStagedLargeFileEndsAtItsBytes) {
       SCOPED_TRACE(size);
       std::string text(size, 'r');
       for (std::size_t i = 0; i < size; i += 4093) text[i] = static_cast<char>('a' + i % 23);
-      StagedPair pair(dir_.string(), {"big.inc", "big.pov"});
+      StagedFiles pair(dir_.string(), {"big.inc", "big.pov"});
       OutputChannel out(512);
       if (way == Way::kBytesInBackground) out.WriteInBackground();
       out.OpenOutput(pair, 0);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "output/files/staged_pair.h"
+#include "output/files/staged_files.h"
 #include "output/numbers/real_text.h"
 
 namespace hillcast {
@@ -43,13 +43,13 @@ void OutputChannel::OpenOutput(const std::string& name) {
   owns_fd_ = true;
 }
 
-void OutputChannel::OpenOutput(StagedPair& pair, int member) {
-  if (!StartFile(pair.name(member))) return;
-  if (const StagingFailure f = pair.Create(member)) {
+void OutputChannel::OpenOutput(StagedFiles& files, int member) {
+  if (!StartFile(files.name(member))) return;
+  if (const StagingFailure f = files.Create(member)) {
     Fail(RunTimeErrorFromErrno(f.error), 0, f.action, f.error);
     return;
   }
-  fd_ = pair.descriptor(member);
+  fd_ = files.descriptor(member);
   owns_fd_ = false;
   // A stop discards a staged file, so its reserved tail is never seen.
   reservation_.Start(fd_);

@@ -20,7 +20,7 @@ namespace hillcast {
 // open, and the last part block when it is closed.
 inline constexpr std::size_t kOutputBlock = 128;
 
-class StagedPair;
+class StagedFiles;
 
 class OutputChannel {
  public:
@@ -34,9 +34,9 @@ class OutputChannel {
   // Each operation does nothing once the error status is set; the writes also
   // do nothing while no file is open.
   void OpenOutput(const std::string& name);  // create or empty the file
-  // Creates the member's temporary file of the pair and writes into it;
-  // closing hands over the rest and leaves the file to the pair's commit.
-  void OpenOutput(StagedPair& pair, int member);
+  // Creates the member's staged temporary file and writes into it;
+  // closing hands over the rest and leaves the file to the commit of its set.
+  void OpenOutput(StagedFiles& files, int member);
   void WriteChar(char c, int width = 0);
   void WriteString(std::string_view s, int width = 0);
   void WriteInteger(std::int32_t v, int width = 0);
@@ -63,7 +63,7 @@ class OutputChannel {
   std::uint64_t bytes_written() const noexcept { return handed_ + pending_ + used_; }
 
   // A stop: drops the buffered bytes and releases the file without writing
-  // more (a staged file then goes with its pair).
+  // more (a staged file then goes with its set).
   void Abandon() noexcept;
   // From now on, a full buffer is handed over on a thread of its own while
   // the next one fills; a failure is reported one buffer later. Where no
@@ -84,7 +84,7 @@ class OutputChannel {
 
   std::string name_;
   int fd_ = -1;
-  bool owns_fd_ = true;  // false for a staged file: its pair closes it
+  bool owns_fd_ = true;  // false for a staged file: its set closes it
   int error_ = 0;
   std::uint32_t error_location_ = 0;
   std::string error_detail_;

@@ -1,4 +1,4 @@
-#include "output/files/staged_pair.h"
+#include "output/files/staged_files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/break_signals.h"
+#include "output/files/commit_journal.h"
 
 namespace hillcast {
 namespace {
@@ -64,6 +65,7 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
   bool stopped() const noexcept { return stopped_; }
+  bool held() const noexcept { return fd_ >= 0; }
 
  private:
   int fd_ = -1;
@@ -72,15 +74,19 @@ class FolderLock {
 
 }  // namespace
 
-StagedPair::StagedPair(std::string folder, std::array<std::string, kMembers> names, Staging how)
-    : folder_(std::move(folder)), names_(std::move(names)), how_(how) {}
+StagedFiles::StagedFiles(std::string folder, std::vector<std::string> names, Staging how)
+    : folder_(std::move(folder)),
+      names_(std::move(names)),
+      how_(how),
+      files_(names_.size()),
+      chosen_(names_.size()) {}
 
-StagedPair::~StagedPair() {
+StagedFiles::~StagedFiles() {
   Abandon();
   if (folder_fd_ >= 0) ::close(folder_fd_);
 }
 
-bool StagedPair::OpenFolder() noexcept {
+bool StagedFiles::OpenFolder() noexcept {
   if (folder_fd_ >= 0) return true;
   folder_fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   lockable_ = folder_fd_ >= 0;
@@ -90,12 +96,25 @@ bool StagedPair::OpenFolder() noexcept {
   return folder_fd_ >= 0;
 }
 
-StagingFailure StagedPair::Create(int member) noexcept {
+// Before the run's first file: a commit another run left unfinished here
+// is finished (or undone) now, so that the names hold whole sets again.
+// Without waiting: a run that holds the lock is committing, and every commit
+// first finishes an unfinished one.
+void StagedFiles::RecoverOnce() noexcept {
+  if (recovered_ || !lockable_) return;
+  recovered_ = true;
+  if (flock(folder_fd_, LOCK_EX | LOCK_NB) != 0) return;
+  RecoverInterruptedCommit(folder_fd_);
+  flock(folder_fd_, LOCK_UN);
+}
+
+StagingFailure StagedFiles::Create(int member) noexcept {
   StagingFailure failure{0, member, "cannot create", 0, false};
   if (!OpenFolder()) {
     failure.error = errno;
     return failure;
   }
+  RecoverOnce();
   Forget(member);
   struct stat st {};
   if (fstatat(folder_fd_, names_[member].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -122,13 +141,16 @@ StagingFailure StagedPair::Create(int member) noexcept {
   return CreateNamed(member);
 }
 
-StagingFailure StagedPair::CreateNamed(int member) noexcept {
+StagingFailure StagedFiles::CreateNamed(int member) noexcept {
   StagingFailure failure{0, member, "cannot create", 0, false};
   for (int attempt = 0; attempt < kNameTries; ++attempt) {
     std::string temp = TemporaryName(names_[member]);
     const int fd = ::openat(folder_fd_, temp.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      // Held until the commit closes it: another run's recovery removes
+      // only the temporaries no live run holds.
+      flock(fd, LOCK_EX | LOCK_NB);
       files_[member] = File{fd, std::move(temp)};
       return failure;
     }
@@ -138,7 +160,7 @@ StagingFailure StagedPair::CreateNamed(int member) noexcept {
   return failure;
 }
 
-StagingFailure StagedPair::Commit() noexcept {
+StagingFailure StagedFiles::Commit() noexcept {
   StagingFailure failure;
   const FolderLock lock(folder_fd_, lockable_);
   // The one point where the run chooses between a stop and the commit: a
@@ -147,21 +169,68 @@ StagingFailure StagedPair::Commit() noexcept {
   if (lock.stopped() || PendingBreakSignal() != 0) {
     failure = StagingFailure{EINTR, 0, "cannot replace", 0, true};
   } else {
-    failure = NameAll();
+    // Only under the lock is the journal this run's alone; a folder that
+    // cannot be locked commits without one.
+    if (lock.held()) RecoverInterruptedCommit(folder_fd_);
+    failure = ChooseNames();
+    if (!failure && lock.held()) failure = WriteJournal();
+    if (!failure) failure = NameAll();
     if (!failure) failure = CloseAll();
     if (!failure) failure = RenameAll();
   }
-  if (failure) {
-    Abandon();
-    return failure;
+  if (failure) Abandon();
+  // Removed once the temporaries are: until then it tells what they are.
+  if (lock.held() && !failure.stopped) RemoveCommitJournal(folder_fd_);
+  if (!failure) committed_ = true;
+  return failure;
+}
+
+// Under the lock, the hidden names the unnamed files will get: free now,
+// and no other run names a file while the lock is held.
+StagingFailure StagedFiles::ChooseNames() noexcept {
+  try {
+    for (int m = 0; m < size(); ++m) {
+      if (!files_[m].temp.empty()) continue;
+      struct stat st {};
+      do {
+        chosen_[m] = TemporaryName(names_[m]);
+      } while (fstatat(folder_fd_, chosen_[m].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0);
+    }
+  } catch (...) {
+    return StagingFailure{ENOMEM, 0, "cannot replace", 0, false};
   }
-  committed_ = true;
+  return {};
+}
+
+// What a run killed from here on leaves for the next one: each staged
+// file's hidden name and inode, and what stands at its final name.
+StagingFailure StagedFiles::WriteJournal() noexcept {
+  StagingFailure failure{0, 0, "cannot replace", 0, false};
+  try {
+    std::vector<JournalEntry> entries;
+    for (int m = 0; m < size(); ++m) {
+      struct stat st {
+      }, at{};
+      if (fstat(files_[m].fd, &st) != 0) {
+        failure.error = errno;
+        failure.member = m;
+        return failure;
+      }
+      const bool present = fstatat(folder_fd_, names_[m].c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0;
+      entries.push_back(JournalEntry{files_[m].temp.empty() ? chosen_[m] : files_[m].temp,
+                                     names_[m], static_cast<std::uint64_t>(st.st_ino),
+                                     present ? static_cast<std::uint64_t>(at.st_ino) : 0});
+    }
+    failure.error = WriteCommitJournal(folder_fd_, entries);
+  } catch (...) {
+    failure.error = ENOMEM;
+  }
   return failure;
 }
 
 // An unnamed temporary gets its hidden name now, just before the rename.
-StagingFailure StagedPair::NameAll() noexcept {
-  for (int m = 0; m < kMembers; ++m) {
+StagingFailure StagedFiles::NameAll() noexcept {
+  for (int m = 0; m < size(); ++m) {
     File& file = files_[m];
     if (!file.temp.empty()) continue;
     StagingFailure failure{0, m, "cannot replace", 0, false};
@@ -169,7 +238,7 @@ StagingFailure StagedPair::NameAll() noexcept {
     if (fstat(file.fd, &st) == 0) failure.location = static_cast<std::uint64_t>(st.st_size);
     const std::string link = "/proc/self/fd/" + std::to_string(file.fd);
     for (int attempt = 0; attempt < kNameTries && file.temp.empty(); ++attempt) {
-      std::string temp = TemporaryName(names_[m]);
+      std::string temp = attempt == 0 ? chosen_[m] : TemporaryName(names_[m]);
       if (linkat(AT_FDCWD, link.c_str(), folder_fd_, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         file.temp = std::move(temp);
       } else if (errno != EEXIST) {
@@ -186,8 +255,8 @@ StagingFailure StagedPair::NameAll() noexcept {
 
 // Closed before any rename, so that a failed close (a write the file system
 // reports late) leaves the earlier files in place.
-StagingFailure StagedPair::CloseAll() noexcept {
-  for (int m = 0; m < kMembers; ++m) {
+StagingFailure StagedFiles::CloseAll() noexcept {
+  for (int m = 0; m < size(); ++m) {
     File& file = files_[m];
     if (file.fd < 0) continue;
     StagingFailure failure{0, m, "cannot close", 0, false};
@@ -204,32 +273,29 @@ StagingFailure StagedPair::CloseAll() noexcept {
 // Each rename exchanges the temporary with what stands at the name, so that
 // a later failure can put the earlier files back; where the file system
 // cannot exchange, or nothing stands at the name, it is a plain rename.
-StagingFailure StagedPair::RenameAll() noexcept {
+StagingFailure StagedFiles::RenameAll() noexcept {
   enum class Undo { kNone, kExchangeBack, kRemoveNew };
-  std::array<Undo, kMembers> undo{};
+  std::vector<Undo> undo(files_.size(), Undo::kNone);
   StagingFailure failure;
   int m = 0;
-  for (; m < kMembers; ++m) {
-    const char* temp = files_[m].temp.c_str();
-    const char* name = names_[m].c_str();
+  for (; m < size(); ++m) {
     struct stat st {};
-    const bool present = fstatat(folder_fd_, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (present && S_ISDIR(st.st_mode)) {
-      errno = EISDIR;
-    } else if (present && renameat2(folder_fd_, temp, folder_fd_, name, RENAME_EXCHANGE) == 0) {
+    const bool present = fstatat(folder_fd_, names_[m].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    bool exchanged = false;
+    if (const int err = PutInPlace(folder_fd_, files_[m].temp, names_[m], &exchanged)) {
+      failure = StagingFailure{err, m, "cannot replace", files_[m].length, false};
+      break;
+    }
+    if (exchanged) {
       undo[m] = Undo::kExchangeBack;
-      continue;
-    } else if (renameat(folder_fd_, temp, folder_fd_, name) == 0) {
+    } else {
       undo[m] = present ? Undo::kNone : Undo::kRemoveNew;
       files_[m].temp.clear();
-      continue;
     }
-    failure = StagingFailure{errno, m, "cannot replace", files_[m].length, false};
-    break;
   }
   if (!failure) {
     // The earlier files now stand at the temporary names.
-    for (int k = 0; k < kMembers; ++k) Forget(k);
+    for (int k = 0; k < size(); ++k) Forget(k);
     return failure;
   }
   for (int k = m - 1; k >= 0; --k) {
@@ -243,16 +309,16 @@ StagingFailure StagedPair::RenameAll() noexcept {
   return failure;
 }
 
-void StagedPair::Forget(int member) noexcept {
+void StagedFiles::Forget(int member) noexcept {
   File& file = files_[member];
   if (file.fd >= 0) ::close(file.fd);
   if (!file.temp.empty() && folder_fd_ >= 0) unlinkat(folder_fd_, file.temp.c_str(), 0);
   file = File{};
 }
 
-void StagedPair::Abandon() noexcept {
+void StagedFiles::Abandon() noexcept {
   if (committed_) return;
-  for (int m = 0; m < kMembers; ++m) Forget(m);
+  for (int m = 0; m < size(); ++m) Forget(m);
 }
 
 }  // namespace hillcast

@@ -1,4 +1,4 @@
-#include "output/files/staged_pair.h"
+#include "output/files/staged_files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,10 +14,20 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "temp_dir.h"
 
 namespace hillcast {
+
+// What the tests see of the staging beyond the public interface.
+class StagedFilesTestPeer {
+ public:
+  static bool HasVisibleTemporary(const StagedFiles& files, int member) {
+    return files.has_visible_temporary(member);
+  }
+};
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,7 +42,7 @@ namespace {
 
 // Each test works in a scratch folder of its own, once for each way of
 // making the temporary files.
-class StagedPairTest : public ::testing::TestWithParam<Staging> {
+class StagedFilesTest : public ::testing::TestWithParam<Staging> {
  protected:
   fs::path At(const std::string& name) const { return dir_ / name; }
   std::string Read(const std::string& name) const { return testing::ReadFile(At(name)); }
@@ -45,7 +55,7 @@ class StagedPairTest : public ::testing::TestWithParam<Staging> {
     return names;
   }
   // A pair for a.inc and a.pov, both created and written.
-  void Stage(StagedPair& pair, const std::string& mesh, const std::string& scene) const {
+  void Stage(StagedFiles& pair, const std::string& mesh, const std::string& scene) const {
     const std::string* texts[2] = {&mesh, &scene};
     for (int m = 0; m < 2; ++m) {
       ASSERT_FALSE(pair.Create(m)) << pair.name(m);
@@ -53,17 +63,19 @@ class StagedPairTest : public ::testing::TestWithParam<Staging> {
                 static_cast<ssize_t>(texts[m]->size()));
     }
   }
-  StagedPair MakePair() const { return StagedPair(dir_.string(), {"a.inc", "a.pov"}, GetParam()); }
+  StagedFiles MakePair() const {
+    return StagedFiles(dir_.string(), {"a.inc", "a.pov"}, GetParam());
+  }
 
   testing::TempDir scratch_;
   const fs::path dir_ = scratch_.path();
 };
 
-TEST_P(StagedPairTest, CommitPutsBothFilesInPlaceWithTheUsualMode) {
+TEST_P(StagedFilesTest, CommitPutsBothFilesInPlaceWithTheUsualMode) {
   Plant("a.inc", "earlier mesh");
   const mode_t old_mask = umask(027);
   {
-    StagedPair pair = MakePair();
+    StagedFiles pair = MakePair();
     Stage(pair, "new mesh", "new scene");
     EXPECT_EQ(Read("a.inc"), "earlier mesh") << "nothing changes before the commit";
     EXPECT_FALSE(pair.Commit());
@@ -80,10 +92,10 @@ TEST_P(StagedPairTest, CommitPutsBothFilesInPlaceWithTheUsualMode) {
   }
 }
 
-TEST_P(StagedPairTest, UnnamedTemporariesShowNothingUntilTheCommit) {
-  StagedPair pair = MakePair();
+TEST_P(StagedFilesTest, UnnamedTemporariesShowNothingUntilTheCommit) {
+  StagedFiles pair = MakePair();
   Stage(pair, "m", "s");
-  if (GetParam() == Staging::kUnnamed && !pair.has_visible_temporary(0)) {
+  if (GetParam() == Staging::kUnnamed && !StagedFilesTestPeer::HasVisibleTemporary(pair, 0)) {
     EXPECT_TRUE(Entries().empty());
   } else {
     EXPECT_EQ(Entries().size(), 2u);
@@ -93,7 +105,7 @@ TEST_P(StagedPairTest, UnnamedTemporariesShowNothingUntilTheCommit) {
 
 // Every way of not committing: the earlier files stay byte for byte, and no
 // temporary is left.
-TEST_P(StagedPairTest, AStopLeavesTheEarlierPairAndNothingElse) {
+TEST_P(StagedFilesTest, AStopLeavesTheEarlierPairAndNothingElse) {
   struct Case {
     const char* what;
     int created;  // members created before the stop
@@ -107,7 +119,7 @@ TEST_P(StagedPairTest, AStopLeavesTheEarlierPairAndNothingElse) {
     Plant("a.inc", "earlier mesh\r\n");
     Plant("a.pov", "earlier scene\r\n");
     {
-      StagedPair pair = MakePair();
+      StagedFiles pair = MakePair();
       for (int m = 0; m < c.created; ++m) {
         ASSERT_FALSE(pair.Create(m));
         if (c.written) {
@@ -122,7 +134,7 @@ TEST_P(StagedPairTest, AStopLeavesTheEarlierPairAndNothingElse) {
 }
 
 // Whatever stands at an output name is replaced, never opened or followed.
-TEST_P(StagedPairTest, LinksAndFifosAtTheNamesAreReplaced) {
+TEST_P(StagedFilesTest, LinksAndFifosAtTheNamesAreReplaced) {
   const fs::path outside = dir_ / "outside";
   fs::create_directory(outside);
   std::ofstream(outside / "victim", std::ios::binary) << "not ours";
@@ -145,7 +157,7 @@ TEST_P(StagedPairTest, LinksAndFifosAtTheNamesAreReplaced) {
     fs::remove(At("a.pov"));
     c.plant(At("a.inc"), outside);
     c.plant(At("a.pov"), outside);
-    StagedPair pair = MakePair();
+    StagedFiles pair = MakePair();
     Stage(pair, "mesh", "scene");
     ASSERT_FALSE(pair.Commit());
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(At("a.inc"))));
@@ -158,9 +170,9 @@ TEST_P(StagedPairTest, LinksAndFifosAtTheNamesAreReplaced) {
   }
 }
 
-TEST_P(StagedPairTest, AFolderAtANameIsRefusedAtCreation) {
+TEST_P(StagedFilesTest, AFolderAtANameIsRefusedAtCreation) {
   fs::create_directory(At("a.pov"));
-  StagedPair pair = MakePair();
+  StagedFiles pair = MakePair();
   ASSERT_FALSE(pair.Create(0));
   const StagingFailure f = pair.Create(1);
   EXPECT_EQ(f.error, EISDIR);
@@ -173,13 +185,13 @@ TEST_P(StagedPairTest, AFolderAtANameIsRefusedAtCreation) {
 
 // The second rename fails (a folder appeared at its name): the first name is
 // given back what it held, or nothing when it held nothing.
-TEST_P(StagedPairTest, AFailedCommitPutsTheEarlierFilesBack) {
+TEST_P(StagedFilesTest, AFailedCommitPutsTheEarlierFilesBack) {
   for (const bool earlier_mesh : {true, false}) {
     SCOPED_TRACE(earlier_mesh ? "an earlier include file" : "no earlier include file");
     fs::remove_all(At("a.inc"));
     fs::remove_all(At("a.pov"));
     if (earlier_mesh) Plant("a.inc", "earlier mesh");
-    StagedPair pair = MakePair();
+    StagedFiles pair = MakePair();
     Stage(pair, "new mesh, 17 b", "s");
     fs::create_directory(At("a.pov"));
     const StagingFailure f = pair.Commit();
@@ -198,11 +210,11 @@ TEST_P(StagedPairTest, AFailedCommitPutsTheEarlierFilesBack) {
 }
 
 // The commit waits for a lock held on the folder by another run's commit.
-TEST_P(StagedPairTest, TheCommitHoldsTheFolderLock) {
+TEST_P(StagedFilesTest, TheCommitHoldsTheFolderLock) {
   const int other = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX), 0);
-  StagedPair pair = MakePair();
+  StagedFiles pair = MakePair();
   Stage(pair, "m", "s");
   std::atomic<bool> done{false};
   std::thread committer([&] {
@@ -218,7 +230,44 @@ TEST_P(StagedPairTest, TheCommitHoldsTheFolderLock) {
   EXPECT_EQ(Read("a.inc"), "m");
 }
 
-INSTANTIATE_TEST_SUITE_P(Staging, StagedPairTest,
+// Sets of one and of three files: the pair's rules for any number. The
+// last member's rename fails (a folder at its name): every earlier member
+// gets back what its name held.
+TEST_P(StagedFilesTest, SetsOfAnySizeCommitAsOne) {
+  for (const std::vector<std::string>& names :
+       {std::vector<std::string>{"s.obj"}, std::vector<std::string>{"t.a", "t.b", "t.c"}}) {
+    SCOPED_TRACE(names.size());
+    for (const std::string& name : names) Plant(name, "earlier " + name);
+    {
+      StagedFiles files(dir_.string(), names, GetParam());
+      ASSERT_EQ(files.size(), static_cast<int>(names.size()));
+      for (int m = 0; m < files.size(); ++m) {
+        ASSERT_FALSE(files.Create(m));
+        const std::string text = "new " + names[m];
+        ASSERT_EQ(write(files.descriptor(m), text.data(), text.size()),
+                  static_cast<ssize_t>(text.size()));
+      }
+      ASSERT_FALSE(files.Commit());
+    }
+    for (const std::string& name : names) EXPECT_EQ(Read(name), "new " + name);
+    {
+      StagedFiles files(dir_.string(), names, GetParam());
+      for (int m = 0; m < files.size(); ++m) ASSERT_FALSE(files.Create(m));
+      fs::remove(At(names.back()));
+      fs::create_directory(At(names.back()));
+      const StagingFailure f = files.Commit();
+      EXPECT_EQ(f.error, EISDIR);
+      EXPECT_EQ(f.member, files.size() - 1);
+    }
+    for (std::size_t m = 0; m + 1 < names.size(); ++m) {
+      EXPECT_EQ(Read(names[m]), "new " + names[m]);
+    }
+    for (const std::string& name : names) fs::remove_all(At(name));
+    EXPECT_TRUE(Entries().empty()) << "a temporary or the journal was left";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Staging, StagedFilesTest,
                          ::testing::Values(Staging::kUnnamed, Staging::kNamed),
                          [](const ::testing::TestParamInfo<Staging>& p) {
                            return std::string(StagingName(p.param));
