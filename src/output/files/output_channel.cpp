@@ -180,6 +180,7 @@ void OutputChannel::WriteParts(std::span<const std::string_view> parts) {
 
 void OutputChannel::HandOverFullBlocks() noexcept {
   const std::size_t size = used_ - used_ % kOutputBlock;
+  if (size == 0) return;  // no whole block yet: nothing to hand over
   if (!background_) {
     HandOver(size);
     return;
