@@ -2,7 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -132,22 +134,32 @@ class ReportReader {
 };
 
 // The hidden folder POV-Ray works in, ".NAME.png.XXXXXX" beside NAME.png;
-// removed with all it holds when the render is over, however it ends.
+// removed with all it holds when the render is over, however it ends. The
+// run holds a lock on it (flock) while it lives, so that a folder left by a
+// run that was killed (SIGKILL, a crash), with its state file and buffer of
+// often hundreds of MB, can be told and is removed by the next render of the
+// same name.
 class WorkFolder {
  public:
   explicit WorkFolder(const std::filesystem::path& picture) {
-    std::string pattern =
-        (picture.parent_path() / ("." + picture.filename().string() + ".XXXXXX")).string();
+    const std::filesystem::path folder =
+        picture.parent_path().empty() ? "." : picture.parent_path();
+    const std::string prefix = "." + picture.filename().string() + ".";
+    RemoveLeftOvers(folder, prefix);
+    std::string pattern = (picture.parent_path() / (prefix + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       error_ = errno;
       return;
     }
     path_ = pattern;
+    lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock_ >= 0) ::flock(lock_, LOCK_EX);
   }
   ~WorkFolder() {
     if (path_.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+    if (lock_ >= 0) ::close(lock_);
   }
   WorkFolder(const WorkFolder&) = delete;
   WorkFolder& operator=(const WorkFolder&) = delete;
@@ -157,7 +169,30 @@ class WorkFolder {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  // A run locks its folder a moment after making it: a folder is left over
+  // only when no run holds it and it is older than that moment by far.
+  static constexpr auto kYoungest = std::chrono::seconds(10);
+
+  static void RemoveLeftOvers(const std::filesystem::path& folder, const std::string& prefix) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) return;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const auto& entry : entries) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+      if (!entry.is_directory(error) || entry.is_symlink(error)) continue;
+      const auto written = std::filesystem::last_write_time(entry.path(), error);
+      if (error || now - written < kYoungest) continue;
+      const int fd = ::open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0) continue;
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) std::filesystem::remove_all(entry.path(), error);
+      ::close(fd);
+    }
+  }
+
   std::filesystem::path path_;
+  int lock_ = -1;
   int error_ = 0;
 };
 
@@ -265,32 +300,85 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
+// The file execvp would run: a name with a "/" as it is, else the first
+// executable file of that name on PATH. Empty when there is none.
+std::string FindProgram(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path != nullptr ? path : "/bin:/usr/bin";
+  for (;;) {
+    const std::size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    const std::string candidate =
+        (dir.empty() ? std::string(".") : std::string(dir)) + "/" + program;
+    struct stat info {};
+    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    if (colon == std::string_view::npos) return {};
+    dirs.remove_prefix(colon + 1);
+  }
+}
+
 // Starts the program in a process group of its own, with the break signals
-// at their default actions and none blocked, whatever the tool inherited.
+// at their default actions and none blocked, whatever the tool inherited,
+// and with SIGKILL to come should the tool itself be killed: POV-Ray keeps
+// SIGPIPE blocked and would render on for minutes with no one to read it.
+// Returns 0 or the error of the start (ENOENT: no such program).
 int Spawn(const std::string& program, std::vector<std::string> args, std::vector<std::string> env,
           int output_fd, pid_t* pid) {
+  const std::string file = FindProgram(program);
+  if (file.empty()) return ENOENT;
   std::vector<char*> argv = Pointers(args), envp = Pointers(env);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, output_fd, STDERR_FILENO);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaddset(&defaults, s);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigset_t none;
   sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  const int spawned =
-      ::posix_spawnp(pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return spawned;
+  int error_pipe[2];  // the child's errno when exec fails; closed by a good exec
+  if (::pipe2(error_pipe, O_CLOEXEC) != 0) return errno;
+  const pid_t parent = ::getpid();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Only async-signal-safe calls from here to the exec.
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);  // the tool ended before the line above
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGCHLD}) {
+      ::sigaction(s, &default_action, nullptr);
+    }
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int out = output_fd > STDERR_FILENO ? output_fd : ::fcntl(output_fd, F_DUPFD, 3);
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (out < 0 || null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
+        ::dup2(out, STDERR_FILENO) < 0) {
+      const int err = errno;
+      [[maybe_unused]] const ssize_t told = ::write(error_pipe[1], &err, sizeof err);
+      ::_exit(127);
+    }
+    ::execve(file.c_str(), argv.data(), envp.data());
+    const int err = errno;
+    [[maybe_unused]] const ssize_t told = ::write(error_pipe[1], &err, sizeof err);
+    ::_exit(127);
+  }
+  const int fork_error = errno;
+  ::close(error_pipe[1]);
+  if (child < 0) {
+    ::close(error_pipe[0]);
+    return fork_error;
+  }
+  ::setpgid(child, child);  // also here, so that the group is there when fork returns
+  int err = 0;
+  ssize_t n;
+  while ((n = ::read(error_pipe[0], &err, sizeof err)) < 0 && errno == EINTR) {}
+  ::close(error_pipe[0]);
+  if (n == static_cast<ssize_t>(sizeof err)) {
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
+    return err;
+  }
+  *pid = child;
+  return 0;
 }
 
 // Puts POV-Ray's finished picture at NAME.png: flushed to the disk first,

@@ -10,7 +10,9 @@
 // buffer (POV_TEMP_DIR) all live there. The finished picture is renamed onto
 // NAME.png, so an earlier NAME.png stays until then, and whatever stands at
 // that name (a FIFO, a symlink) is replaced and never opened. The folder is
-// removed however the render ends.
+// removed however the render ends; should the tool be killed outright,
+// POV-Ray is killed with it and the next render of the name removes the
+// folder.
 #pragma once
 #include <cstdint>
 #include <functional>

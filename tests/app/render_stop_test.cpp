@@ -210,5 +210,64 @@ TEST(RenderStop, EndsARealPovRayAtALargeSize) {
   }
 }
 
+// The hidden folders of renders of shot.
+std::vector<std::filesystem::path> ShotFolders() {
+  std::vector<std::filesystem::path> folders;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    if (entry.path().filename().string().starts_with(".shot.png.")) folders.push_back(entry.path());
+  }
+  return folders;
+}
+
+// The tool killed outright (SIGKILL, nothing to catch): POV-Ray goes with it,
+// and the folder it leaves is removed by the next render of the name, while
+// the folder of a render that still runs stays.
+TEST(RenderStop, AKilledToolTakesPovRayAlongAndItsFolderGoesNextTime) {
+  TempDir dir;
+  PutStandIn(kStubborn);
+  const pid_t killed = StartTool(kStandInPath, ShotCommand("--render 64x48"));
+  ASSERT_TRUE(
+      WaitFor([] { return std::filesystem::exists("child.pid"); }, std::chrono::seconds(120)));
+  const pid_t povray = PidIn("povray.pid");
+  ::kill(killed, SIGKILL);
+  while (::waitpid(killed, nullptr, 0) < 0 && errno == EINTR) {}
+  EXPECT_TRUE(WaitFor([povray] { return !IsRunning(povray); }, std::chrono::seconds(10)));
+  ::kill(povray, SIGKILL);              // should it still run, not for ever
+  ::kill(PidIn("child.pid"), SIGKILL);  // the stand-in's own child, not POV-Ray's
+  std::filesystem::remove("child.pid");
+  const std::vector<std::filesystem::path> left = ShotFolders();
+  ASSERT_EQ(left.size(), 1u);
+
+  // A render that runs, its folder made to look as old as the one left.
+  const pid_t running = StartTool(kStandInPath, ShotCommand("--render 64x48"));
+  struct EndedAnyway {  // however the test goes on
+    pid_t pid;
+    ~EndedAnyway() { ::kill(pid, SIGTERM); }
+  } ended_anyway{running};
+  ASSERT_TRUE(
+      WaitFor([] { return std::filesystem::exists("child.pid"); }, std::chrono::seconds(120)));
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const auto& folder : ShotFolders()) std::filesystem::last_write_time(folder, old);
+
+  // The next render, by a quick stand-in.
+  std::filesystem::create_directory("quick");
+  std::ofstream("quick/povray") << "#!/bin/sh\n"
+                                << "for a; do case $a in +O*) out=${a#+O};; esac; done\n"
+                                << "echo picture > \"$out\"\n";
+  std::filesystem::permissions("quick/povray", std::filesystem::perms::owner_all);
+  const CommandResult next =
+      RunCommand("PATH=$PWD/quick:$PATH " + ShotCommand("--quiet --render 64x48"));
+  EXPECT_EQ(next.status, 0) << next.output;
+  EXPECT_EQ(ReadFile("shot.png"), "picture\n");
+  const std::vector<std::filesystem::path> now = ShotFolders();
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_NE(now[0], left[0]);
+  EXPECT_TRUE(std::filesystem::exists(now[0] / "shot.pov-state")) << "a running render's folder";
+
+  ::kill(running, SIGTERM);
+  while (::waitpid(running, nullptr, 0) < 0 && errno == EINTR) {}
+  EXPECT_EQ(ShotFolders(), std::vector<std::filesystem::path>{});
+}
+
 }  // namespace
 }  // namespace hillcast::testing
