@@ -3,6 +3,7 @@
 # As root: one apt-get update, then apt-get install -y of what is missing.
 # Otherwise: prints the exact sudo line and fails.
 set -eu
+cd "$(dirname "$0")/.."
 
 # Build: compiler, CMake, GoogleTest, ncurses. Tests: tmux (terminal tests),
 # povray (renders our scenes), groff/man-db (man pages), dpkg-dev (package),
@@ -14,6 +15,11 @@ PACKAGES="g++ cmake make libgtest-dev libncurses-dev tmux povray povray-includes
 # GNU time (peak RSS).
 [ "${1:-}" = "--bench" ] && PACKAGES="$PACKAGES libbenchmark-dev libmuparser-dev python3 time"
 [ "${1:-}" = "--fuzz" ] && PACKAGES="$PACKAGES clang libclang-rt-dev"
+# The readers the exchange formats are checked with: assimp (assimp-utils),
+# admesh, and node for the glTF validator, which npm installs under build/.
+PACKAGES="$PACKAGES assimp-utils admesh"
+command -v node >/dev/null 2>&1 || PACKAGES="$PACKAGES nodejs"
+command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
 
 missing=""
 for p in $PACKAGES; do
@@ -21,9 +27,9 @@ for p in $PACKAGES; do
     missing="$missing $p"
   fi
 done
-[ -z "$missing" ] && exit 0
-
-if [ "$(id -u)" -eq 0 ]; then
+if [ -z "$missing" ]; then
+  :
+elif [ "$(id -u)" -eq 0 ]; then
   echo "Installing:$missing"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
@@ -33,4 +39,13 @@ else
   echo "Missing Debian packages. Install them with:"
   echo "  sudo apt-get install -y$missing"
   exit 1
+fi
+
+# The Khronos glTF validator (npm gltf-validator), for the tests of the .glb
+# files; without the registry the tests that need it are skipped.
+validator=build/node/node_modules/gltf-validator/index.js
+if [ "${1:-}" = "" ] && [ ! -f "$validator" ]; then
+  mkdir -p build/node
+  npm install --prefix build/node --no-audit --no-fund --no-save gltf-validator@2.0.0-dev.3.10 ||
+    echo "ensure-deps: npm could not install gltf-validator; its tests will be skipped"
 fi

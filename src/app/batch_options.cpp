@@ -73,7 +73,12 @@ std::string ApplyFormat(std::string_view value, BatchRequest* r) {
   return "--format: give " + words;
 }
 
+// The format's row is applied before: a format without a scene takes no --scene.
 std::string ApplyScene(std::string_view value, BatchRequest* r) {
+  const FormatRow& format = FormatOf(r->options.format);
+  if (!format.pov_scene) {
+    return "--scene: --format " + std::string(format.word) + " writes no POV-Ray scene";
+  }
   return ApplyChoice(value, "scene",
                      {std::pair{"fixed", SceneKind::kFixed}, std::pair{"fit", SceneKind::kFit}},
                      &r->options.scene);
@@ -81,6 +86,19 @@ std::string ApplyScene(std::string_view value, BatchRequest* r) {
 
 std::string ApplyHoles(std::string_view, BatchRequest* r) {
   r->options.holes = true;
+  return {};
+}
+
+// After the format's row and --holes'.
+std::string ApplySolid(std::string_view value, BatchRequest* r) {
+  if (FormatOf(r->options.format).pov_scene) {
+    return "--solid: give --format obj, ply, stl or gltf with it";
+  }
+  if (r->options.holes) return "--solid: a surface with holes makes no solid; leave out --holes";
+  const std::optional<Extended> typed = ParseReal(value);
+  const std::optional<Real6> stored = typed ? Real6::FromExtended(*typed) : std::nullopt;
+  if (!stored) return "--solid: give the base as a number, for example -1";
+  r->options.solid_base = stored->value();
   return {};
 }
 
@@ -94,6 +112,11 @@ std::string ApplyPretty(std::string_view, BatchRequest* r) {
 }
 
 std::string ApplyRender(std::string_view value, BatchRequest* r) {
+  const FormatRow& format = FormatOf(r->options.format);
+  if (!format.pov_scene) {
+    return "--render: --format " + std::string(format.word) +
+           " writes no POV-Ray scene to render; give union or mesh2";
+  }
   r->render = ParseRenderSize(value);
   if (r->render) return {};
   return "--render: give the picture size as WIDTHxHEIGHT, for example 640x480 (1 to 16384 "
@@ -136,7 +159,7 @@ std::span<const BatchOption> BatchOptions() {
       "decimal places of every number in both files: 1 to " + std::to_string(kMaxDecimals) +
       ", or auto for the fewest that draw the grid faithfully (default 2)";
   // The eight fields first, under their names in the field table.
-  static const std::array<BatchOption, 20> kOptions{{
+  static const std::array<BatchOption, 21> kOptions{{
       {RuleOf(Field::kFormula).option, "TEXT", "the formula f(x,z), for example \"2*sin(x)+z^2\"",
        true, ApplyField<Field::kFormula>},
       {RuleOf(Field::kX1).option, "A", "one end of the x range", true, ApplyField<Field::kX1>},
@@ -150,8 +173,8 @@ std::span<const BatchOption> BatchOptions() {
       {RuleOf(Field::kZsteps).option, "M", "grid cells along z (at least 1; decimal or $hex)", true,
        ApplyField<Field::kZsteps>},
       {RuleOf(Field::kName).option, "NAME",
-       "scene name: the files NAME.pov and NAME.inc (cut before the first \".\" "
-       "and to 8 characters)",
+       "scene name: the files NAME.pov and NAME.inc, or NAME with the extension of "
+       "--format (cut before the first \".\" and to 8 characters)",
        true, ApplyField<Field::kName>},
       {"decimals", "D", kDecimalsHelp, false, ApplyDecimals},
       {"normals", "MODE",
@@ -165,6 +188,11 @@ std::span<const BatchOption> BatchOptions() {
        false, ApplyScene},
       {"holes", "", "leave out the cells that touch a point without value instead of stopping",
        false, ApplyHoles},
+      {"solid", "BASE",
+       "with --format obj, ply, stl or gltf: the surface closed into a solid down to the "
+       "plane y = BASE (walls along the grid's edges and a bottom, facing out), for 3-D "
+       "printing; BASE must lie below the lowest height",
+       false, ApplySolid},
       {"pretty", "",
        "the same as --normals unit --decimals auto --format mesh2 --scene fit "
        "(options given besides it win)",

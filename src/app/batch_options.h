@@ -31,7 +31,8 @@ inline constexpr std::string_view kBatchUsage =
 inline constexpr std::string_view kBatchSummary =
     "Writes NAME.pov (a ready-to-render POV-Ray scene) and NAME.inc (the surface y = f(x, z) "
     "as smooth triangles) into the current directory, exactly as the interactive tool does "
-    "for the same eight fields.";
+    "for the same eight fields; with --format obj, ply, stl or gltf, the surface alone "
+    "for other programs (NAME.obj, NAME.ply, NAME.stl or NAME.glb).";
 inline constexpr std::string_view kBatchExample =
     "hillcast-batch --formula \"2*sin(x)+z^2\" --x1 -1 --z1 -1 --x2 1 --z2 1 --xsteps 40 "
     "--zsteps 40 --name demo && povray +Idemo.pov +W640 +H480";

@@ -105,9 +105,10 @@ int Run(const BatchRequest& request, bool* done) {
     if (!request.quiet) {
       std::string files;
       for (const std::string& file : s.files) files += (files.empty() ? "" : ", ") + file;
-      std::printf("%s: %llu cells, %llu triangles, %llu bytes, %.2f s", files.c_str(),
-                  static_cast<unsigned long long>(s.cells),
+      std::printf("%s: %llu cells, %llu triangles, %llu vertices, %llu bytes, %.2f s",
+                  files.c_str(), static_cast<unsigned long long>(s.cells),
                   static_cast<unsigned long long>(s.faces),
+                  static_cast<unsigned long long>(s.vertices),
                   static_cast<unsigned long long>(s.bytes), seconds);
       if (request.options.holes) {
         std::printf(", %llu cells left out", static_cast<unsigned long long>(s.cells_left_out));
@@ -123,6 +124,9 @@ int Run(const BatchRequest& request, bool* done) {
   } catch (const RunStopped&) {
     if (bar) bar->Clear();
     throw;
+  } catch (const SolidRefusal& no_solid) {
+    if (bar) bar->Clear();
+    return Refuse(std::string("--solid: ") + no_solid.what());
   } catch (...) {
     if (bar) bar->Clear();
     return Tell(EndOfStoppedRun(FailureTold::kAsDetail));

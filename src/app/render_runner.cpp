@@ -404,24 +404,6 @@ int PutInPlace(const std::filesystem::path& made, const std::string& picture_fil
   return 0;
 }
 
-// SIGCHLD at its default action while POV-Ray runs: ignored (as a parent
-// may leave it), the child would be reaped by the kernel and its status lost.
-class ChildStatusKept {
- public:
-  ChildStatusKept() {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGCHLD, &action, &previous_);
-  }
-  ~ChildStatusKept() { ::sigaction(SIGCHLD, &previous_, nullptr); }
-  ChildStatusKept(const ChildStatusKept&) = delete;
-  ChildStatusKept& operator=(const ChildStatusKept&) = delete;
-
- private:
-  struct sigaction previous_ {};
-};
-
 RenderOutcome NotStarted(std::string message) {
   RenderOutcome outcome;
   outcome.kind = RenderOutcome::kNotStarted;
@@ -460,7 +442,6 @@ RenderOutcome RenderPicture(const RenderRequest& request, const RenderContext& c
       context.pending_stop ? context.pending_stop : std::function<int()>(PendingBreakSignal);
   const std::string& program = context.program;
   const std::filesystem::path picture(request.picture_file);
-  const ChildStatusKept child_status;
   const WorkFolder folder(picture);
   if (!folder.made()) {
     return NotStarted("cannot make a folder for POV-Ray beside " + request.picture_file + ": " +

@@ -55,6 +55,11 @@ std::string Job::mesh_file() const {
   return OutputFileName(params_.SceneName, FormatOf(options_.format).extension);
 }
 
+std::vector<std::string> Job::output_files() const {
+  if (!FormatOf(options_.format).pov_scene) return {mesh_file()};
+  return {scene_file(), mesh_file()};
+}
+
 PreparedJob PlanJob(const RunParameters& params, const JobOptions& options) {
   Job job;
   job.params_ = params;
@@ -67,8 +72,13 @@ PreparedJob PlanJob(const RunParameters& params, const JobOptions& options) {
     job.options_.decimals =
         AutoDecimals(job.grid_.frame.XStep, job.grid_.frame.ZStep, options.normals);
   }
+  const FormatRow& format = FormatOf(job.options_.format);
+  if (format.fits && !format.fits(GridOf(job.grid_))) {
+    return WholeSet("a " + job.mesh_file().substr(job.mesh_file().find('.')) +
+                    " file holds at most 4 GiB, and this grid's would take more; give fewer "
+                    "cells");
+  }
   if (options.space_check) {
-    const FormatRow& format = FormatOf(job.options_.format);
     const std::uint64_t needed = format.minimum_bytes(GridOf(job.grid_), job.options_.decimals) +
                                  (format.pov_scene ? kSceneMinimumBytes : 0);
     if (auto m = CheckSpace(needed)) {
@@ -93,8 +103,8 @@ namespace {
   throw FormulaFailure(f.what, f.x, f.z, FailureMessage(job.params().Formula, f));
 }
 
-// The pair's members, in the order of the commit: the include file first,
-// then the scene file that names it.
+// The staged files, in the order of the commit: the surface's file first,
+// then the scene file that names it, when the format has one.
 constexpr int kMeshMember = 0;
 constexpr int kSceneMember = 1;
 
@@ -142,6 +152,16 @@ SweepOutcome WriteMeshFile(OutputChannel& out, StagedFiles& files, const Job& jo
     out.Abandon();
     Fail(job, swept.failure);
   }
+  // A base at or above a sampled height would cut the surface: no solid.
+  if (const auto& base = job.options().solid_base;
+      base && (swept.heights.empty || *base >= swept.heights.lowest)) {
+    out.Abandon();
+    if (swept.heights.empty) throw SolidRefusal("a grid without cells makes no solid");
+    char text[kRealTextCapacity];
+    const int decimals = job.options().decimals;
+    throw SolidRefusal("the base must lie below the lowest height of the surface, " +
+                       std::string(text, FormatReal(swept.heights.lowest, decimals, text)));
+  }
   mesh.WriteClosing(out);
   return swept;
 }
@@ -164,28 +184,32 @@ JobSummary RunJob(const Job& job, ProgressSink& progress) {
   const std::unique_ptr<MeshWriter> mesh = MakeMeshWriter(job);
   JobSummary summary;
   const FormatRow& format = FormatOf(job.options().format);
-  summary.files = {job.scene_file(), job.mesh_file()};
+  summary.files = job.output_files();
   // Large blocks, handed over while the next fills: the sweep waits for the
   // disk, not for the system calls.
-  // Written under temporary names: a stop leaves the earlier pair as it was.
-  StagedFiles files(".", {job.mesh_file(), job.scene_file()});
+  // Written under temporary names: a stop leaves the earlier files as they
+  // were. The surface's file comes first, then the scene that names it.
+  std::vector<std::string> names{job.mesh_file()};
+  if (format.pov_scene) names.push_back(job.scene_file());
+  StagedFiles files(".", std::move(names));
   OutputChannel out(kJobBufferBlocks);
-  if (!scene->NeedsHeights()) {
+  if (format.pov_scene && !scene->NeedsHeights()) {
     summary.bytes += WriteSceneFile(out, files, job, *scene, HeightRange{});
   }
   out.WriteInBackground();
   const SweepOutcome swept = WriteMeshFile(out, files, job, *mesh, progress);
   summary.cells = swept.cells;
-  summary.faces = format.faces_per_cell * swept.cells;
+  summary.faces = format.faces_per_cell * swept.cells + mesh->ClosingFaces();
+  summary.vertices = mesh->VerticesWritten(swept.cells);
   summary.cells_left_out = swept.left_out;
   summary.bytes += out.bytes_written();
   out.CloseOutput();
   out.CheckOutput();
-  if (scene->NeedsHeights()) {
+  if (format.pov_scene && scene->NeedsHeights()) {
     summary.bytes += WriteSceneFile(out, files, job, *scene, swept.heights);
   }
   CommitFiles(files);
-  progress.ShowDone();  // "100" only once both files are in place
+  progress.ShowDone();  // "100" only once every file is in place
   return summary;
 }
 

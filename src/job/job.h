@@ -20,7 +20,7 @@
 
 namespace hillcast {
 
-enum class MeshFormat { kUnion, kMesh2 };
+enum class MeshFormat { kUnion, kMesh2, kObj, kPly, kStl, kGltf };
 enum class SceneKind { kFixed, kFit };
 
 struct JobOptions {
@@ -32,6 +32,8 @@ struct JobOptions {
   MeshFormat format = MeshFormat::kUnion;
   SceneKind scene = SceneKind::kFixed;
   bool holes = false;  // leave out cells that touch a point without value
+  // The plane an exchange format's solid closes down to (--solid BASE).
+  std::optional<Extended> solid_base = std::nullopt;
 };
 
 // A job that can run: fields read, grid planned, formula compiled. Made only
@@ -46,6 +48,9 @@ class Job {
   std::string scene_file() const { return OutputFileName(params_.SceneName, kSceneExtension); }
   // The surface's file, NAME and the format's extension.
   std::string mesh_file() const;
+  // Every file the run writes, as the summary names them: NAME.pov first
+  // when the format has a scene.
+  std::vector<std::string> output_files() const;
 
  private:
   friend std::variant<JobRefusal, Job> PlanJob(const RunParameters&, const JobOptions&);
@@ -72,6 +77,7 @@ struct JobSummary {
   std::vector<std::string> files;    // the files written, as the summary names them
   std::uint64_t cells = 0;           // cells written
   std::uint64_t faces = 0;           // the triangles written, as the format has them
+  std::uint64_t vertices = 0;        // the vertices written, as the format has them
   std::uint64_t bytes = 0;           // both files together
   std::uint64_t cells_left_out = 0;  // with holes
 };
@@ -92,8 +98,14 @@ class FormulaFailure : public std::runtime_error {
   Extended x_, z_;
 };
 
+// A solid whose base does not lie below the surface (found by the sweep).
+class SolidRefusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Runs the job in the current directory. Throws RunTimeError on an output
-// failure, FormulaFailure where the formula has no value, and lets through
+// failure, FormulaFailure where the formula has no value, SolidRefusal, and lets through
 // whatever the progress sink throws (a break).
 JobSummary RunJob(const Job& job, ProgressSink& progress);
 

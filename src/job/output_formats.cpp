@@ -3,6 +3,10 @@
 #include <array>
 
 #include "job/job.h"
+#include "output/exchange/gltf_mesh.h"
+#include "output/exchange/obj_mesh.h"
+#include "output/exchange/ply_mesh.h"
+#include "output/exchange/stl_mesh.h"
 #include "output/output_names.h"
 #include "output/povray/fitted_scene.h"
 #include "output/povray/mesh2_file.h"
@@ -27,16 +31,46 @@ std::unique_ptr<MeshWriter> MakeMesh2(const Job& job) {
                                      o.normals, GridOf(job));
 }
 
+std::unique_ptr<MeshWriter> MakeObj(const Job& job) {
+  const JobOptions& o = job.options();
+  return std::make_unique<ObjMesh>(job.params().Formula, o.decimals, o.normals, GridOf(job),
+                                   o.solid_base);
+}
+
+std::unique_ptr<MeshWriter> MakePly(const Job& job) {
+  return std::make_unique<PlyMesh>(job.params().Formula, GridOf(job), job.options().holes,
+                                   job.options().solid_base);
+}
+
+std::unique_ptr<MeshWriter> MakeStl(const Job& job) {
+  return std::make_unique<StlMesh>(job.params().Formula, GridOf(job), job.options().holes,
+                                   job.options().solid_base);
+}
+
+std::unique_ptr<MeshWriter> MakeGltf(const Job& job) {
+  return std::make_unique<GltfMesh>(job.params().SceneName, GridOf(job), job.options().solid_base);
+}
+
 std::uint64_t Mesh2Bytes(const MeshGrid& grid, int decimals) {
   return MinimumMesh2Bytes(static_cast<std::uint64_t>(grid.columns),
                            static_cast<std::uint64_t>(grid.rows), decimals);
 }
 
-constexpr std::array<FormatRow, 2> kFormats{{
-    {MeshFormat::kUnion, "union", "the default: smooth triangles", kMeshExtension, true, 4,
+constexpr std::array<FormatRow, 6> kFormats{{
+    {MeshFormat::kUnion, "union",
+     "the default: smooth triangles in NAME.inc, with the scene NAME.pov", kMeshExtension, true, 4,
      MinimumUnionBytes, MakeUnion},
-    {MeshFormat::kMesh2, "mesh2", "each point once; under a third of the bytes, parsed faster",
-     kMeshExtension, true, 4, Mesh2Bytes, MakeMesh2},
+    {MeshFormat::kMesh2, "mesh2",
+     "the same files; each point once, under a third of the bytes, parsed faster", kMeshExtension,
+     true, 4, Mesh2Bytes, MakeMesh2},
+    {MeshFormat::kObj, "obj", "Wavefront OBJ text, NAME.obj alone", kObjExtension, false, 4,
+     MinimumObjBytes, MakeObj},
+    {MeshFormat::kPly, "ply", "binary PLY, NAME.ply alone", kPlyExtension, false, 4,
+     MinimumPlyBytes, MakePly},
+    {MeshFormat::kStl, "stl", "binary STL, NAME.stl alone", kStlExtension, false, 4,
+     MinimumStlBytes, MakeStl},
+    {MeshFormat::kGltf, "gltf", "binary glTF 2.0, NAME.glb alone", kGltfExtension, false, 4,
+     MinimumGltfBytes, MakeGltf, GltfFits},
 }};
 
 }  // namespace
@@ -58,7 +92,7 @@ const FormatRow* FindFormat(std::string_view word) {
 }
 
 std::string FormatHelp() {
-  std::string help = "the surface in NAME.inc: ";
+  std::string help = "the surface's format: ";
   for (std::size_t i = 0; i < kFormats.size(); ++i) {
     if (i > 0) help += i + 1 == kFormats.size() ? " or " : ", ";
     help += std::string(kFormats[i].word) + " (" + std::string(kFormats[i].help) + ")";

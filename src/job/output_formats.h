@@ -29,6 +29,8 @@ struct FormatRow {
   std::uint64_t (*minimum_bytes)(const MeshGrid& grid, int decimals);
   // The writer of the surface file.
   std::unique_ptr<MeshWriter> (*make)(const Job& job);
+  // Whether the format can hold the whole grid (nullptr: any grid).
+  bool (*fits)(const MeshGrid& grid) = nullptr;
 };
 
 // In the order --help lists them; the first is the default.

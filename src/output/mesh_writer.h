@@ -79,6 +79,11 @@ class MeshWriter {
   // before a stop).
   virtual void WriteClosing(OutputChannel& out) = 0;
 
+  // The vertices in the file, as the format counts them, once `cells` cells
+  // are written.
+  virtual std::uint64_t VerticesWritten(std::uint64_t cells) const = 0;
+  // The faces written besides the cells' own (a solid's walls and bottom).
+  virtual std::uint64_t ClosingFaces() const { return 0; }
   // About how many bytes the text of one sample takes (memory planning only).
   virtual std::size_t TypicalPointBytes() const = 0;
 };

@@ -21,6 +21,11 @@ std::optional<std::string> CheckSceneName(std::string_view name);
 inline constexpr std::string_view kSceneExtension = ".pov";    // the POV-Ray scene
 inline constexpr std::string_view kMeshExtension = ".inc";     // the surface it includes
 inline constexpr std::string_view kPictureExtension = ".png";  // --render's picture
+// The exchange formats' files, each written alone.
+inline constexpr std::string_view kObjExtension = ".obj";
+inline constexpr std::string_view kPlyExtension = ".ply";
+inline constexpr std::string_view kStlExtension = ".stl";
+inline constexpr std::string_view kGltfExtension = ".glb";
 
 // NAME followed by the extension: a plain file name in the output folder.
 inline std::string OutputFileName(std::string_view scene_name, std::string_view extension) {

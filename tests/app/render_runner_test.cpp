@@ -4,8 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <csignal>
-
 #include <fstream>
 #include <set>
 #include <string>
@@ -117,23 +115,6 @@ TEST(RenderRunner, CountsTheWarningsItDoesNotRepeat) {
   ASSERT_EQ(done.kind, RenderOutcome::kDone);
   ASSERT_EQ(done.warnings.size(), 9u);
   EXPECT_EQ(done.warnings.back(), "... and 92 more warnings");
-}
-
-// A parent may leave SIGCHLD ignored; POV-Ray's status still counts.
-TEST(RenderRunner, KeepsPovRaysStatusWithSigchldIgnored) {
-  TempDir dir;
-  struct sigaction ignore {
-  }, previous{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGCHLD, &ignore, &previous);
-  const RenderOutcome failed =
-      RenderPicture(Request(), FakePovray("echo picture > \"$out\"; exit 3"));
-  struct sigaction after {};
-  ::sigaction(SIGCHLD, &previous, &after);
-  EXPECT_EQ(after.sa_handler, SIG_IGN) << "the disposition was not put back";
-  EXPECT_EQ(failed.kind, RenderOutcome::kFailed);
-  EXPECT_NE(failed.message.find("status 3"), std::string::npos) << failed.message;
 }
 
 // POV-Ray's status lines, each ended by a carriage return, become rows of

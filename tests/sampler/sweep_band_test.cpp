@@ -36,6 +36,7 @@ class CountingMesh final : public MeshWriter {
   }
   void WriteCell(OutputChannel&, const CellPoints&) override {}
   void WriteClosing(OutputChannel&) override {}
+  std::uint64_t VerticesWritten(std::uint64_t) const override { return 0; }
   std::size_t TypicalPointBytes() const override { return 8; }
 
   mutable std::atomic<int> samples{0};

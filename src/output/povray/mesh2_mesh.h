@@ -30,6 +30,8 @@ class Mesh2Mesh final : public MeshWriter {
   void SkipCell(OutputChannel& out, const CellPoints& cell) override;
   void WriteClosing(OutputChannel& out) override;
   std::size_t TypicalPointBytes() const override;
+  // Every grid point, those that hold the place of a point without value too.
+  std::uint64_t VerticesWritten(std::uint64_t) const override { return vertices_; }
 
  private:
   // Writes the points cell brings that no earlier cell had.

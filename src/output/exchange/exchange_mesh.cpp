@@ -1,0 +1,202 @@
+#include "output/exchange/exchange_mesh.h"
+
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "output/numbers/point_text.h"
+#include "output/povray/mesh2_file.h"
+
+namespace hillcast {
+
+ExchangeMesh::ExchangeMesh(MeshGrid grid, std::optional<Extended> solid_base)
+    : grid_(grid),
+      base_(solid_base),
+      low_(static_cast<std::size_t>(grid.columns) + 1, kNone),
+      high_(static_cast<std::size_t>(grid.columns) + 1, kNone) {
+  if (!base_) return;
+  base_z1_.resize(static_cast<std::size_t>(grid.columns) + 1);
+  base_z2_.resize(static_cast<std::size_t>(grid.columns) + 1);
+  base_x1_.resize(static_cast<std::size_t>(grid.rows) + 1);
+  base_x2_.resize(static_cast<std::size_t>(grid.rows) + 1);
+}
+
+std::uint64_t ExchangeMesh::WholeGridVertices() const noexcept {
+  if (grid_.cells() == 0) return 0;  // z1 = z2: not a point
+  const auto columns = static_cast<std::uint64_t>(grid_.columns);
+  const auto rows = static_cast<std::uint64_t>(grid_.rows);
+  const std::uint64_t ring = base_ ? 2 * (columns + rows) + 1 : 0;
+  return Mesh2VertexCount(columns, rows) + ring;
+}
+
+std::uint64_t ExchangeMesh::WholeGridTriangles() const noexcept {
+  const auto ring = 2 * static_cast<std::uint64_t>(grid_.columns + grid_.rows);
+  return 4 * grid_.cells() + (base_ && grid_.cells() > 0 ? 3 * ring : 0);
+}
+
+// The corner (j, c) on the grid's edge, just written from `text`, gets its
+// point at the base.
+void ExchangeMesh::AddBasePoint(OutputChannel& out, int j, int c, std::string_view text) {
+  const bool z1 = j == 0, z2 = j == grid_.rows, x1 = c == 0, x2 = c == grid_.columns;
+  if (!z1 && !z2 && !x1 && !x2) return;
+  BasePoint point{vertices_, BaseText(text, *base_)};
+  WriteVertex(out, point.text, vertices_++);
+  const auto cs = static_cast<std::size_t>(c), js = static_cast<std::size_t>(j);
+  if (z1) base_z1_[cs] = point;
+  if (z2) base_z2_[cs] = point;
+  if (x1) base_x1_[js] = point;
+  if (x2) base_x2_[js] = point;
+}
+
+// index[s] receives the number of the cell's sample s (kNone: no value).
+void ExchangeMesh::NumberNewPoints(OutputChannel& out, const CellPoints& cell,
+                                   std::uint64_t index[5]) {
+  const auto c = static_cast<std::size_t>(cell.column);
+  if (c == 0 && cell.row > 0) low_.swap(high_);  // the last row's high edge is this one's low
+  int samples[5];
+  const int count = Mesh2NewPoints(static_cast<std::uint64_t>(cell.row),
+                                   static_cast<std::uint64_t>(cell.column), samples);
+  std::uint64_t* slot[5] = {&low_[c], &low_[c + 1], &high_[c], &high_[c + 1], &index[4]};
+  for (int i = 0; i < count; ++i) {
+    const int s = samples[i];
+    if (cell.text[s].empty()) {
+      *slot[s] = kNone;
+      continue;
+    }
+    *slot[s] = vertices_;
+    WriteVertex(out, cell.text[s], vertices_++);
+    if (base_ && s != CellPoints::kCentre) {
+      AddBasePoint(out, cell.row + s / 2, cell.column + s % 2, cell.text[s]);
+    }
+  }
+  for (int s = 0; s < 4; ++s) index[s] = *slot[s];
+}
+
+void ExchangeMesh::Triangle(OutputChannel& out, std::uint64_t a, std::uint64_t b, std::uint64_t c,
+                            std::string_view ta, std::string_view tb, std::string_view tc) {
+  const std::uint64_t index[3] = {a, b, c};
+  const std::string_view texts[3] = {ta, tb, tc};
+  WriteTriangle(out, index, texts);
+  ++triangles_;
+}
+
+void ExchangeMesh::Wall(OutputChannel& out, std::uint64_t p, std::uint64_t q, std::string_view tp,
+                        std::string_view tq, const BasePoint& bp, const BasePoint& bq) {
+  Triangle(out, p, q, bp.index, tp, tq, bp.text);
+  Triangle(out, q, bq.index, bp.index, tq, bq.text, bp.text);
+}
+
+// The ring runs along z1 towards x2, along x2 towards z2, back along z2 and
+// along x1; a wall's triangles (p, q, p') and (q, q', p') then face out.
+void ExchangeMesh::WriteWalls(OutputChannel& out, const CellPoints& cell,
+                              const std::uint64_t index[5]) {
+  const auto c = static_cast<std::size_t>(cell.column), r = static_cast<std::size_t>(cell.row);
+  const std::string_view* t = cell.text;
+  using P = CellPoints;
+  if (cell.row == 0) {
+    Wall(out, index[P::kLowLeft], index[P::kLowRight], t[P::kLowLeft], t[P::kLowRight], base_z1_[c],
+         base_z1_[c + 1]);
+  }
+  if (cell.column == grid_.columns - 1) {
+    Wall(out, index[P::kLowRight], index[P::kHighRight], t[P::kLowRight], t[P::kHighRight],
+         base_x2_[r], base_x2_[r + 1]);
+  }
+  if (cell.row == grid_.rows - 1) {
+    Wall(out, index[P::kHighRight], index[P::kHighLeft], t[P::kHighRight], t[P::kHighLeft],
+         base_z2_[c + 1], base_z2_[c]);
+  }
+  if (cell.column == 0) {
+    Wall(out, index[P::kHighLeft], index[P::kLowLeft], t[P::kHighLeft], t[P::kLowLeft],
+         base_x1_[r + 1], base_x1_[r]);
+  }
+}
+
+// Fanned from the point below the centre, facing down.
+void ExchangeMesh::WriteBottom(OutputChannel& out) {
+  std::vector<const BasePoint*> ring;
+  for (const BasePoint& p : base_z1_) ring.push_back(&p);
+  for (std::size_t j = 1; j < base_x2_.size(); ++j) ring.push_back(&base_x2_[j]);
+  for (std::size_t c = base_z2_.size() - 1; c-- > 0;) ring.push_back(&base_z2_[c]);
+  for (std::size_t j = base_x1_.size() - 1; j-- > 1;) ring.push_back(&base_x1_[j]);
+  const BasePoint centre{vertices_, MidBaseText(base_z1_.front().text, base_z2_.back().text)};
+  WriteVertex(out, centre.text, vertices_++);
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const BasePoint& a = *ring[i];
+    const BasePoint& b = *ring[(i + 1) % ring.size()];
+    Triangle(out, centre.index, a.index, b.index, centre.text, a.text, b.text);
+  }
+}
+
+void ExchangeMesh::WriteCell(OutputChannel& out, const CellPoints& cell) {
+  std::uint64_t index[5];
+  NumberNewPoints(out, cell, index);
+  // Around the centre, each edge from its second corner back to its first.
+  constexpr int kFan[4][2] = {{CellPoints::kLowRight, CellPoints::kLowLeft},
+                              {CellPoints::kHighRight, CellPoints::kLowRight},
+                              {CellPoints::kHighLeft, CellPoints::kHighRight},
+                              {CellPoints::kLowLeft, CellPoints::kHighLeft}};
+  for (const auto& edge : kFan) {
+    Triangle(out, index[edge[0]], index[edge[1]], index[CellPoints::kCentre], cell.text[edge[0]],
+             cell.text[edge[1]], cell.text[CellPoints::kCentre]);
+  }
+  ++cells_;
+  if (base_) WriteWalls(out, cell, index);
+}
+
+void ExchangeMesh::SkipCell(OutputChannel& out, const CellPoints& cell) {
+  std::uint64_t index[5];
+  NumberNewPoints(out, cell, index);
+}
+
+void ExchangeMesh::WriteClosing(OutputChannel& out) {
+  if (base_ && cells_ > 0) WriteBottom(out);
+  WriteTail(out);
+}
+
+void PutU32(std::uint32_t v, char* out) noexcept {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void PutFloat(float v, char* out) noexcept { PutU32(std::bit_cast<std::uint32_t>(v), out); }
+
+float GetFloat(const char* in) noexcept {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i)
+    v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+  return std::bit_cast<float>(v);
+}
+
+void AppendBinaryPoint(const Vector3& vertex, const Vector3& normal, std::string* text) {
+  // A normal without direction (a degenerate grid) is taken as straight up,
+  // as the formats want normals of length 1.
+  Vector3 n = UnitLength(UpwardNormal(normal));
+  if (n.x == 0 && n.y == 0 && n.z == 0) n.y = 1;
+  const Extended values[6] = {vertex.x, vertex.y, vertex.z, n.x, n.y, n.z};
+  char bytes[kBinaryPointBytes];
+  for (int i = 0; i < 6; ++i) PutFloat(static_cast<float>(values[i]), bytes + 4 * i);
+  text->append(bytes, sizeof bytes);
+}
+
+namespace {
+
+std::string BinaryPoint(float x, float y, float z) {
+  const float values[6] = {x, y, z, 0.0f, -1.0f, 0.0f};  // the normal straight down
+  char bytes[kBinaryPointBytes];
+  for (int i = 0; i < 6; ++i) PutFloat(values[i], bytes + 4 * i);
+  return std::string(bytes, sizeof bytes);
+}
+
+}  // namespace
+
+std::string BinaryBasePoint(std::string_view text, Extended base) {
+  return BinaryPoint(GetFloat(text.data()), static_cast<float>(base), GetFloat(text.data() + 8));
+}
+
+std::string BinaryMidPoint(std::string_view a, std::string_view b) {
+  const auto mid = [&](int at) {
+    return static_cast<float>((double{GetFloat(a.data() + at)} + GetFloat(b.data() + at)) / 2);
+  };
+  return BinaryPoint(mid(0), GetFloat(a.data() + 4), mid(8));
+}
+
+}  // namespace hillcast

@@ -1,0 +1,111 @@
+// What the exchange formats (OBJ, PLY, STL, glTF) share: the grid's points in
+// mesh2's order (each corner and centre once, in the order the sweep meets
+// them, Mesh2NewPoints), each numbered as it is written, and the four
+// triangles of every cell fanned around its centre as in the POV-Ray
+// formats. A point without value (--holes) is not written and takes no
+// number, so the numbers of the points written stay consecutive and every
+// face refers to points of the file; without holes they are mesh2's indices.
+//
+// These formats are right-handed with counter-clockwise front faces: the
+// fan is wound counter-clockwise seen from above (+y), and the normals are
+// the sampled ones reversed (UpwardNormal), which point down (their y is
+// -4 XStep ZStep times the scale): the face a viewer shades is the upper one.
+// The positions are those of mesh2, unchanged.
+//
+// A solid (--solid BASE) closes the surface down to the plane y = BASE: each
+// corner on the grid's edge gets a point straight below it at BASE (written
+// right after it), each edge segment a wall of two triangles, and at the end
+// a bottom fanned from a point below the grid's centre to the ring of base
+// points; every triangle faces outwards.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/mesh_writer.h"
+
+namespace hillcast {
+
+class ExchangeMesh : public MeshWriter {
+ public:
+  // solid_base: the plane a solid closes down to; none for the surface alone.
+  ExchangeMesh(MeshGrid grid, std::optional<Extended> solid_base = std::nullopt);
+
+  void WriteCell(OutputChannel& out, const CellPoints& cell) final;
+  void SkipCell(OutputChannel& out, const CellPoints& cell) final;
+  // A solid's bottom, then the format's own closing (WriteTail).
+  void WriteClosing(OutputChannel& out) final;
+  std::uint64_t VerticesWritten(std::uint64_t) const override { return vertices_; }
+  std::uint64_t ClosingFaces() const override { return triangles_ - 4 * cells_; }
+
+ protected:
+  // The format's lines or bytes after the last face.
+  virtual void WriteTail(OutputChannel& out) = 0;
+  // A solid's point text: the point below the surface point of `text` at
+  // `base`, its normal straight down; and the point halfway between two such
+  // points.
+  virtual std::string BaseText(std::string_view text, Extended base) const = 0;
+  virtual std::string MidBaseText(std::string_view a, std::string_view b) const = 0;
+
+  // The point's text (as AppendPointText made it) becomes vertex `index`.
+  virtual void WriteVertex(OutputChannel& out, std::string_view text, std::uint64_t index) = 0;
+  // One triangle, counter-clockwise seen from above: the numbers of its
+  // points and their texts.
+  virtual void WriteTriangle(OutputChannel& out, const std::uint64_t index[3],
+                             const std::string_view text[3]) = 0;
+
+  const MeshGrid& grid() const noexcept { return grid_; }
+  std::uint64_t vertices() const noexcept { return vertices_; }
+  std::uint64_t triangles() const noexcept { return triangles_; }
+  // The counts of a whole file without holes, which follow from the grid.
+  std::uint64_t WholeGridVertices() const noexcept;
+  std::uint64_t WholeGridTriangles() const noexcept;
+
+ private:
+  struct BasePoint {
+    std::uint64_t index = 0;
+    std::string text;
+  };
+  void NumberNewPoints(OutputChannel& out, const CellPoints& cell, std::uint64_t index[5]);
+  void AddBasePoint(OutputChannel& out, int j, int c, std::string_view text);
+  void Triangle(OutputChannel& out, std::uint64_t a, std::uint64_t b, std::uint64_t c,
+                std::string_view ta, std::string_view tb, std::string_view tc);
+  // The wall below the edge segment p -> q (the solid's inside on its left
+  // seen from above).
+  void Wall(OutputChannel& out, std::uint64_t p, std::uint64_t q, std::string_view tp,
+            std::string_view tq, const BasePoint& bp, const BasePoint& bq);
+  void WriteWalls(OutputChannel& out, const CellPoints& cell, const std::uint64_t index[5]);
+  void WriteBottom(OutputChannel& out);
+
+  static constexpr std::uint64_t kNone = ~std::uint64_t{0};
+  MeshGrid grid_;
+  std::optional<Extended> base_;
+  // The numbers of the corners on the cell row's low and high edges.
+  std::vector<std::uint64_t> low_, high_;
+  // A solid's base points below the edges at z1, z2 (by column) and x1, x2
+  // (by row edge); the grid's four corners stand in two of them.
+  std::vector<BasePoint> base_z1_, base_z2_, base_x1_, base_x2_;
+  std::uint64_t vertices_ = 0, triangles_ = 0, cells_ = 0;
+};
+
+// The sampled normal reversed, pointing up; 0 - v keeps every zero positive.
+inline Vector3 UpwardNormal(const Vector3& n) noexcept {
+  return {0.0L - n.x, 0.0L - n.y, 0.0L - n.z};
+}
+
+// Little-endian binary fields, as PLY, STL and glTF store them.
+void PutU32(std::uint32_t v, char* out) noexcept;
+void PutFloat(float v, char* out) noexcept;
+float GetFloat(const char* in) noexcept;
+
+// The binary text of a point: its position and its unit normal, six
+// little-endian floats.
+inline constexpr std::size_t kBinaryPointBytes = 24;
+void AppendBinaryPoint(const Vector3& vertex, const Vector3& normal, std::string* text);
+// A solid's points in the binary formats (ExchangeMesh::BaseText, MidBaseText).
+std::string BinaryBasePoint(std::string_view text, Extended base);
+std::string BinaryMidPoint(std::string_view a, std::string_view b);
+
+}  // namespace hillcast

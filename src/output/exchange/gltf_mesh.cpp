@@ -1,0 +1,126 @@
+#include "output/exchange/gltf_mesh.h"
+
+#include <charconv>
+#include <string>
+
+#include "output/povray/mesh2_file.h"
+
+namespace hillcast {
+namespace {
+
+constexpr std::uint32_t kGlbMagic = 0x46546C67;   // "glTF"
+constexpr std::uint32_t kJsonChunk = 0x4E4F534A;  // "JSON"
+constexpr std::uint32_t kBinChunk = 0x004E4942;   // "BIN\0"
+constexpr std::uint64_t kGlbHeadBytes = 12 + 8 + 8;
+// The JSON of a mesh at most: its fixed text, nine floats and six counts.
+constexpr std::uint64_t kJsonBytes = 1400;
+
+// The shortest text that reads back as the same float: the validator holds
+// min and max to the data exactly.
+std::string FloatText(float v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::string(text, end);
+}
+
+std::string Triple(const float v[3]) {
+  return "[" + FloatText(v[0]) + "," + FloatText(v[1]) + "," + FloatText(v[2]) + "]";
+}
+
+// A scene name is letters, digits and "_": it stands in a JSON string as it is.
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+void GltfMesh::WriteHeader(OutputChannel&, const MeshGrid&) {
+  positions_ = std::make_unique<SpillFile>("the positions");
+  normals_ = std::make_unique<SpillFile>("the normals");
+  indices_ = std::make_unique<SpillFile>("the indices");
+}
+
+void GltfMesh::AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole, PointPlace,
+                               std::string* text) const {
+  AppendBinaryPoint(vertex, normal, text);
+}
+
+void GltfMesh::WriteVertex(OutputChannel&, std::string_view text, std::uint64_t index) {
+  for (int i = 0; i < 3; ++i) {
+    const float v = GetFloat(text.data() + 4 * i);
+    if (index == 0 || v < min_[i]) min_[i] = v;
+    if (index == 0 || v > max_[i]) max_[i] = v;
+  }
+  positions_->Append(text.substr(0, 12));
+  normals_->Append(text.substr(12, 12));
+}
+
+void GltfMesh::WriteTriangle(OutputChannel&, const std::uint64_t index[3],
+                             const std::string_view[3]) {
+  char bytes[12];
+  for (int i = 0; i < 3; ++i) PutU32(static_cast<std::uint32_t>(index[i]), bytes + 4 * i);
+  indices_->Append({bytes, sizeof bytes});
+}
+
+// Without a triangle (every cell left out) the file holds a scene without
+// nodes: a mesh needs at least one point and one index.
+std::string GltfMesh::Json() const {
+  const std::string asset = R"({"asset":{"version":"2.0","generator":"hillcast-batch"},"scene":0,)";
+  if (triangles() == 0) return asset + R"("scenes":[{"name":)" + Quoted(name_) + "}]}";
+  const std::uint64_t v = vertices(), f = triangles();
+  const std::string vertex_bytes = std::to_string(12 * v);
+  return asset + R"("scenes":[{"name":)" + Quoted(name_) + R"(,"nodes":[0]}],)" +
+         R"("nodes":[{"name":)" + Quoted(name_) + R"(,"mesh":0}],)" + R"("meshes":[{"name":)" +
+         Quoted(name_) +
+         R"(,"primitives":[{"attributes":{"POSITION":0,"NORMAL":1},"indices":2,"mode":4}]}],)" +
+         R"("accessors":[{"bufferView":0,"componentType":5126,"count":)" + std::to_string(v) +
+         R"(,"type":"VEC3","min":)" + Triple(min_) + R"(,"max":)" + Triple(max_) + "}," +
+         R"({"bufferView":1,"componentType":5126,"count":)" + std::to_string(v) +
+         R"(,"type":"VEC3"},)" + R"({"bufferView":2,"componentType":5125,"count":)" +
+         std::to_string(3 * f) + R"(,"type":"SCALAR"}],)" +
+         R"("bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":)" + vertex_bytes +
+         R"(,"target":34962},{"buffer":0,"byteOffset":)" + vertex_bytes + R"(,"byteLength":)" +
+         vertex_bytes + R"(,"target":34962},{"buffer":0,"byteOffset":)" + std::to_string(24 * v) +
+         R"(,"byteLength":)" + std::to_string(12 * f) + R"(,"target":34963}],)" +
+         R"("buffers":[{"byteLength":)" + std::to_string(24 * v + 12 * f) + "}]}";
+}
+
+void GltfMesh::WriteTail(OutputChannel& out) {
+  std::string json = Json();
+  json.resize((json.size() + 3) / 4 * 4, ' ');  // chunks end on 4-byte boundaries
+  const bool has_mesh = triangles() > 0;
+  const std::uint64_t bin = has_mesh ? 24 * vertices() + 12 * triangles() : 0;
+  const std::uint64_t total = 12 + 8 + json.size() + (has_mesh ? 8 + bin : 0);
+  char head[20];
+  PutU32(kGlbMagic, head);
+  PutU32(2, head + 4);
+  PutU32(static_cast<std::uint32_t>(total), head + 8);
+  PutU32(static_cast<std::uint32_t>(json.size()), head + 12);
+  PutU32(kJsonChunk, head + 16);
+  out.WriteBytes(head, sizeof head);
+  out.WriteBytes(json.data(), json.size());
+  out.CheckOutput();
+  if (!has_mesh) return;
+  PutU32(static_cast<std::uint32_t>(bin), head);
+  PutU32(kBinChunk, head + 4);
+  out.WriteBytes(head, 8);
+  for (SpillFile* part : {positions_.get(), normals_.get(), indices_.get()}) {
+    part->CopyTo(out);
+    out.CheckOutput();
+  }
+}
+
+namespace {
+
+std::uint64_t GlbBytes(const MeshGrid& grid) {
+  const std::uint64_t vertices = Mesh2VertexCount(static_cast<std::uint64_t>(grid.columns),
+                                                  static_cast<std::uint64_t>(grid.rows));
+  return kGlbHeadBytes + kJsonBytes + 24 * vertices + 12 * 4 * grid.cells();
+}
+
+}  // namespace
+
+// The file, and its binary part once more in the spill files until the end.
+std::uint64_t MinimumGltfBytes(const MeshGrid& grid, int) { return 2 * GlbBytes(grid); }
+
+bool GltfFits(const MeshGrid& grid) { return GlbBytes(grid) <= 0xFFFFFFFFu; }
+
+}  // namespace hillcast

@@ -1,0 +1,53 @@
+// NAME.glb: binary glTF 2.0, written here rather than through a library: the
+// layout is three chunks of plain bytes, and a library would want the whole
+// mesh in memory, which the sweep never holds. The file: the 12-byte head,
+// the JSON chunk (one scene, one node, one mesh of one triangle primitive:
+// POSITION and NORMAL accessors of float VEC3, POSITION with its min and
+// max, an index accessor of unsigned int), then the BIN chunk holding the
+// positions, the normals and the indices one after the other. The JSON,
+// which comes first, needs the counts and the bounds, known only at the
+// end: the three parts wait in spill files and are copied in behind it.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "output/exchange/exchange_mesh.h"
+#include "output/files/spill_file.h"
+
+namespace hillcast {
+
+class GltfMesh final : public ExchangeMesh {
+ public:
+  GltfMesh(std::string name, MeshGrid grid, std::optional<Extended> solid_base)
+      : ExchangeMesh(grid, solid_base), name_(std::move(name)) {}
+
+  void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
+  void AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
+                       PointPlace place, std::string* text) const override;
+  void WriteTail(OutputChannel& out) override;
+  std::size_t TypicalPointBytes() const override { return kBinaryPointBytes; }
+
+ protected:
+  std::string BaseText(std::string_view text, Extended base) const override {
+    return BinaryBasePoint(text, base);
+  }
+  std::string MidBaseText(std::string_view a, std::string_view b) const override {
+    return BinaryMidPoint(a, b);
+  }
+  void WriteVertex(OutputChannel& out, std::string_view text, std::uint64_t index) override;
+  void WriteTriangle(OutputChannel& out, const std::uint64_t index[3],
+                     const std::string_view text[3]) override;
+
+ private:
+  std::string Json() const;
+
+  std::string name_;
+  float min_[3] = {}, max_[3] = {};
+  std::unique_ptr<SpillFile> positions_, normals_, indices_;
+};
+
+std::uint64_t MinimumGltfBytes(const MeshGrid& grid, int decimals);
+// A .glb states its length in 32 bits: the whole grid's file must fit.
+bool GltfFits(const MeshGrid& grid);
+
+}  // namespace hillcast

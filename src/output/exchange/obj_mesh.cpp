@@ -1,0 +1,136 @@
+#include "output/exchange/obj_mesh.h"
+
+#include <charconv>
+
+#include "output/numbers/real_text.h"
+#include "output/povray/mesh2_file.h"
+
+namespace hillcast {
+namespace {
+
+// "<x, y, z>" as FormatTriple and FormatNormal write it, to "x y z": one
+// blank between the numbers, also before the scientific form, whose text
+// begins with a blank where others have a sign.
+void AppendComponents(const char* triple, std::size_t size, std::string* text) {
+  for (std::size_t i = 1; i + 1 < size; ++i) {
+    const char c = triple[i] == ',' ? ' ' : triple[i];
+    if (c == ' ' && (text->back() == ' ')) continue;
+    *text += c;
+  }
+}
+
+// The three numbers of a "v x y z" line.
+struct VertexLine {
+  std::string_view x, y, z;
+};
+VertexLine Numbers(std::string_view text) {
+  text = text.substr(2, text.find('\n') - 2);
+  const std::size_t a = text.find(' '), b = text.find(' ', a + 1);
+  return {text.substr(0, a), text.substr(a + 1, b - a - 1), text.substr(b + 1)};
+}
+
+std::string Real(Extended v, int decimals) {
+  char text[kRealTextCapacity];
+  const std::size_t n = FormatReal(v, decimals, text);
+  std::string_view s(text, n);
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return std::string(s);
+}
+
+// A number of our own text, read back whatever the locale.
+Extended Parsed(std::string_view text) {
+  Extended v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
+}
+
+std::string BaseLines(std::string_view x, std::string_view y, std::string_view z, int decimals) {
+  return "v " + std::string(x) + " " + std::string(y) + " " + std::string(z) + "\nvn " +
+         Real(0, decimals) + " " + Real(-1, decimals) + " " + Real(0, decimals) + "\n";
+}
+
+std::size_t FormatIndex(std::uint64_t v, char* out) noexcept {
+  char digits[20];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (std::size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+  return n;
+}
+
+}  // namespace
+
+void ObjMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
+  // A formula may hold no line end: it is one line of the form.
+  out.WriteString("# formula: ");
+  out.WriteString(formula_);
+  out.WriteString("\n");
+  out.CheckOutput();
+}
+
+void ObjMesh::AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole, PointPlace,
+                              std::string* text) const {
+  char triple[kTripleTextCapacity];
+  *text += "v ";
+  AppendComponents(triple, FormatTriple(vertex, decimals_, triple), text);
+  *text += "\nvn ";
+  AppendComponents(triple, FormatNormal(UpwardNormal(normal), decimals_, normals_, triple), text);
+  *text += '\n';
+}
+
+std::string ObjMesh::BaseText(std::string_view text, Extended base) const {
+  const VertexLine v = Numbers(text);
+  return BaseLines(v.x, Real(base, decimals_), v.z, decimals_);
+}
+
+std::string ObjMesh::MidBaseText(std::string_view a, std::string_view b) const {
+  const VertexLine va = Numbers(a), vb = Numbers(b);
+  const auto mid = [&](std::string_view p, std::string_view q) {
+    return Real((Parsed(p) + Parsed(q)) / 2, decimals_);
+  };
+  return BaseLines(mid(va.x, vb.x), va.y, mid(va.z, vb.z), decimals_);
+}
+
+void ObjMesh::WriteVertex(OutputChannel& out, std::string_view text, std::uint64_t) {
+  out.WriteBytes(text.data(), text.size());
+}
+
+// OBJ counts its vertices from 1.
+void ObjMesh::WriteTriangle(OutputChannel& out, const std::uint64_t index[3],
+                            const std::string_view[3]) {
+  char line[3 * (2 * 20 + 3) + 4];
+  std::size_t n = 0;
+  line[n++] = 'f';
+  for (int i = 0; i < 3; ++i) {
+    line[n++] = ' ';
+    const std::size_t start = n;
+    n += FormatIndex(index[i] + 1, line + n);
+    const std::size_t digits = n - start;
+    line[n++] = '/';
+    line[n++] = '/';
+    for (std::size_t k = 0; k < digits; ++k) line[n + k] = line[start + k];  // the normal's
+    n += digits;
+  }
+  line[n++] = '\n';
+  out.WriteBytes(line, n);
+}
+
+// Every number at its shortest ("0.00"), the indices of one digit.
+std::uint64_t MinimumObjBytes(const MeshGrid& grid, int decimals) {
+  const std::uint64_t number = 2 + static_cast<std::uint64_t>(decimals);
+  const std::uint64_t point = (2 + 3 * number + 2) + (3 + 3 * number + 2);
+  const std::uint64_t face = 1 + 3 * 5 + 1;
+  return 100 +
+         Mesh2VertexCount(static_cast<std::uint64_t>(grid.columns),
+                          static_cast<std::uint64_t>(grid.rows)) *
+             point +
+         grid.cells() * 4 * face;
+}
+
+std::size_t ObjMesh::TypicalPointBytes() const {
+  return 8 + 6 * (static_cast<std::size_t>(decimals_) + 5);
+}
+
+}  // namespace hillcast

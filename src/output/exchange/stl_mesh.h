@@ -1,0 +1,56 @@
+// NAME.stl: binary STL. An 80-byte header ("formula: ..." padded with zero
+// bytes, so that no reader takes it for the text form, which begins
+// "solid"), the facet count, then per triangle its face normal, its three
+// corners (floats, counter-clockwise seen from outside, that is from above)
+// and a zero attribute word. STL has no shared points: each facet carries
+// its corners. Without holes the count follows from the grid and the facets
+// stream into the file; with holes they wait in a spill file until the count
+// is known.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "output/exchange/exchange_mesh.h"
+#include "output/files/spill_file.h"
+
+namespace hillcast {
+
+class StlMesh final : public ExchangeMesh {
+ public:
+  StlMesh(std::string formula, MeshGrid grid, bool holes, std::optional<Extended> solid_base)
+      : ExchangeMesh(grid, solid_base), formula_(std::move(formula)), holes_(holes) {}
+
+  void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
+  void AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
+                       PointPlace place, std::string* text) const override;
+  void WriteTail(OutputChannel& out) override;
+  std::size_t TypicalPointBytes() const override { return kBinaryPointBytes; }
+  // Each facet's three corners.
+  std::uint64_t VerticesWritten(std::uint64_t) const override { return 3 * triangles(); }
+
+ protected:
+  std::string BaseText(std::string_view text, Extended base) const override {
+    return BinaryBasePoint(text, base);
+  }
+  std::string MidBaseText(std::string_view a, std::string_view b) const override {
+    return BinaryMidPoint(a, b);
+  }
+  void WriteVertex(OutputChannel&, std::string_view, std::uint64_t) override {}
+  void WriteTriangle(OutputChannel& out, const std::uint64_t index[3],
+                     const std::string_view text[3]) override;
+
+ private:
+  void WriteCount(OutputChannel& out, std::uint64_t facets);
+
+  std::string formula_;
+  bool holes_;
+  std::unique_ptr<SpillFile> facet_spill_;
+};
+
+std::uint64_t MinimumStlBytes(const MeshGrid& grid, int decimals);
+
+// The face normal of the triangle a, b, c (right-handed), of length 1, or
+// zero for a triangle without area.
+void FaceNormal(const float a[3], const float b[3], const float c[3], float normal[3]) noexcept;
+
+}  // namespace hillcast
