@@ -43,6 +43,7 @@ Key CursesConsole::ReadKey() {
     if (code == ERR) {
       // A terminal that is gone makes every read fail at once.
       LookAtInput();
+      if (ResizePending(*state_)) PaintScreen(*state_, Screen());
       continue;
     }
     if (code == KEY_RESIZE) {
@@ -94,14 +95,16 @@ void CursesConsole::Tone(int hertz, int milliseconds) {
   Wait(milliseconds);
 }
 
-// The screen is brought up to date after every wait, so that a change of the
-// terminal's size is followed while nothing else is drawn. The wait goes in
-// short steps and ends at a break (poll also returns early at a signal):
-// the tone's 200 ms must not hold up Ctrl+C, SIGTERM or a closed terminal.
+// The screen is brought up to date after every wait, and after every step of
+// it that follows a SIGWINCH, so that a change of the terminal's size is
+// followed while nothing else is drawn. The wait goes in short steps and ends
+// at a break (poll also returns early at a signal): the tone's 200 ms must
+// not hold up Ctrl+C, SIGTERM, a closed terminal or a resize.
 void CursesConsole::Wait(int milliseconds) {
   for (int left = milliseconds; left > 0 && PendingBreak() == 0; left -= kWaitStepMs) {
     poll(nullptr, 0, std::min(left, kWaitStepMs));
     LookAtInput();
+    if (ResizePending(*state_)) PaintScreen(*state_, Screen());
   }
   Present();
 }

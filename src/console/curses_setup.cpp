@@ -20,6 +20,7 @@
 #include "common/standard_files.h"
 #include "console/glyphs.h"
 #include "console/key_codes.h"
+#include "console/resize_signal.h"
 
 namespace hillcast {
 namespace {
@@ -129,14 +130,20 @@ void SetCell(const CursesState& state, const Cell& cell, cchar_t* out) {
 
 // Follows a change of the terminal's size at once, also where no key is read
 // (the sweep, the final wait). What the terminal showed before is not known
-// any more, so the next update sends every cell.
+// any more, so the next update sends every cell. That holds after every
+// SIGWINCH, also one whose terminal is back at its earlier size by now: a
+// terminal that shrank and grew again between two paintings has dropped the
+// cells it could not show.
 void FollowTerminalSize(CursesState& state) {
+  const unsigned resize_signals = ResizeSignalCount();
+  const bool resized = resize_signals != state.resize_signals_seen;
+  state.resize_signals_seen = resize_signals;
   winsize window{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0 &&
       (window.ws_row != LINES || window.ws_col != COLS)) {
     resizeterm(window.ws_row, window.ws_col);
   }
-  if (LINES != state.size_rows || COLS != state.size_columns) {
+  if (resized || LINES != state.size_rows || COLS != state.size_columns) {
     clearok(curscr, TRUE);
     state.size_rows = LINES;
     state.size_columns = COLS;
@@ -181,6 +188,9 @@ CursesState* OpenCurses() {
   if (state->screen == nullptr) {
     throw std::runtime_error("this terminal type is not known to curses");
   }
+  // After newterm, which installs curses' own handler: the watch calls it.
+  WatchResizeSignals();
+  state->resize_signals_seen = ResizeSignalCount();
   StayOnMainScreen();
   SetKeyboardMode();
   state->colours = SetUpColours();
@@ -192,6 +202,7 @@ CursesState* OpenCurses() {
 void CloseCurses(CursesState* state, CursorPosition cursor) {
   const std::unique_ptr<CursesState> owned(state);
   endwin();
+  StopWatchingResizeSignals();
   // curses leaves its cursor in the bottom left corner.
   if (const char* address = Capability("cup")) {
     WriteRaw(tiparm(address, cursor.row - 1, cursor.column - 1));
@@ -219,6 +230,10 @@ void PaintScreen(CursesState& state, const TextScreen& screen) {
 void RepaintAll(CursesState& state, const TextScreen& screen) {
   clearok(curscr, TRUE);
   PaintScreen(state, screen);
+}
+
+bool ResizePending(const CursesState& state) {
+  return ResizeSignalCount() != state.resize_signals_seen;
 }
 
 void SoundBell(CursesState& state, int hertz, int milliseconds) {

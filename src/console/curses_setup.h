@@ -23,7 +23,8 @@ struct CursesState {
   SCREEN* screen = nullptr;
   int size_rows = 0;  // the terminal's size at the last painting
   int size_columns = 0;
-  bool unicode = false;  // the locale writes UTF-8
+  unsigned resize_signals_seen = 0;  // SIGWINCH counted up to the last painting
+  bool unicode = false;              // the locale writes UTF-8
   ColourMode colours = ColourMode::kNone;
   bool linux_console = false;  // the bell's pitch and length can be set
 };
@@ -40,6 +41,9 @@ void CloseCurses(CursesState* state, CursorPosition cursor);
 void PaintScreen(CursesState& state, const TextScreen& screen);
 // The same after the terminal forgot what it showed (a resize).
 void RepaintAll(CursesState& state, const TextScreen& screen);
+// Whether a SIGWINCH came after the last painting: the next one sends every
+// cell, whether the size changed or not.
+bool ResizePending(const CursesState& state);
 
 void SoundBell(CursesState& state, int hertz, int milliseconds);
 
