@@ -10,8 +10,10 @@
 namespace hillcast {
 
 // Writes every figure and line end into the screen at once, but brings the
-// terminal up to date only every `interval`. Each call first checks for a
-// break and throws ConsoleBreak if one is pending.
+// terminal up to date only every `interval`, and at every figure shown ahead
+// of the writer (the sweep waits for its workers then, so the terminal also
+// follows a resize or a hangup meanwhile). Each call first checks for a break
+// and throws ConsoleBreak if one is pending.
 class ConsoleProgress final : public ProgressSink {
  public:
   explicit ConsoleProgress(Console& console,
@@ -19,6 +21,9 @@ class ConsoleProgress final : public ProgressSink {
       : console_(console), interval_(interval) {}
 
   void ShowFigure(int figure, std::uint64_t cells_done) override;
+  // The box never goes back: the writer's own figures are written again only
+  // once they reach the highest figure shown ahead.
+  void ShowFigureAhead(int figure) override;
   void EndRow() override;
   void ShowDone() override;
 
@@ -28,6 +33,7 @@ class ConsoleProgress final : public ProgressSink {
   Console& console_;
   std::chrono::milliseconds interval_;
   std::optional<std::chrono::steady_clock::time_point> last_present_;
+  int ahead_ = -1;  // the highest figure shown ahead of the writer
 };
 
 }  // namespace hillcast

@@ -1,11 +1,14 @@
 #include "sampler/grid_sweep.h"
 
+#include <algorithm>
 #include <exception>
+#include <functional>
 #include <string_view>
 #include <vector>
 
 #include "common/break_signals.h"
 #include "sampler/band_crew.h"
+#include "sampler/progress_figure.h"
 
 namespace hillcast {
 namespace {
@@ -47,8 +50,23 @@ struct Tally {
   }
 };
 
-const BandRow* AwaitRow(Band& band, int r) {
-  const BandRow* row = band.Await(r);
+// The figure the sweep shows once it has written as many cells as the
+// workers have sampled so far, in any band and row: -1 before the first.
+int FigureAhead(const GridPlan& grid, BandCrew& crew) {
+  std::uint64_t sampled = 0;
+  for (const auto& band : crew.bands()) sampled += band->CellsSampled();
+  if (sampled == 0) return -1;
+  const std::uint64_t last = std::min(sampled, grid.cells()) - 1;
+  const auto columns = static_cast<std::uint64_t>(grid.xs.cells());
+  const auto r = static_cast<std::size_t>(last / columns);
+  const auto c = static_cast<std::size_t>(last % columns);
+  return ProgressFigure(RowShare(grid.frame, grid.zs.corners[r]),
+                        ColumnShare(grid.frame, grid.xs.corners[c]));
+}
+
+// While the writer waits for a row, the sink hears how far the workers are.
+const BandRow* AwaitRow(Band& band, int r, const std::function<void()>& while_waiting) {
+  const BandRow* row = band.Await(r, while_waiting);
   if (row != nullptr && row->error) std::rethrow_exception(row->error);
   return row;  // nullptr cannot happen: a band stops only at a failure
 }
@@ -59,11 +77,11 @@ const BandRow* AwaitRow(Band& band, int r) {
 // ready, so that a wait for the workers finds the console's cursor behind
 // the figure, as between cells. Returns false when the sweep stops here.
 bool WriteFinishedRow(BandCrew& crew, int r, OutputChannel& out, ProgressSink& progress,
-                      Tally* tally) {
+                      const std::function<void()>& while_waiting, Tally* tally) {
   std::vector<const BandRow*> rows;
   std::vector<std::string_view> texts;
   for (auto& band : crew.bands()) {
-    const BandRow* row = AwaitRow(*band, r);
+    const BandRow* row = AwaitRow(*band, r, while_waiting);
     if (row == nullptr) return false;
     rows.push_back(row);
     texts.push_back(row->CellText());
@@ -87,9 +105,10 @@ bool WriteFinishedRow(BandCrew& crew, int r, OutputChannel& out, ProgressSink& p
 
 // The rows of a format that writes every cell itself, in sweep order.
 bool WriteRowByCells(const SweepSetup& s, BandCrew& crew, int r, OutputChannel& out,
-                     ProgressSink& progress, Tally* tally) {
+                     ProgressSink& progress, const std::function<void()>& while_waiting,
+                     Tally* tally) {
   for (auto& band : crew.bands()) {
-    const BandRow* row = AwaitRow(*band, r);
+    const BandRow* row = AwaitRow(*band, r, while_waiting);
     if (row == nullptr) return false;
     row->ForEachCell([&](int c, bool left_out) {
       const CellPoints cell = row->Cell(c, band->first() + c, r);
@@ -120,12 +139,15 @@ SweepOutcome SweepGrid(const SweepSetup& s, OutputChannel& out, ProgressSink& pr
   }
   BandCrew crew(s, columns);
   Tally tally{&outcome, {}};
+  const std::function<void()> while_waiting = [&] {
+    progress.ShowFigureAhead(FigureAhead(s.grid, crew));
+  };
   const bool finished_by_workers = s.mesh.CellTextCapacity() > 0;
   for (int r = 0; r < rows; ++r) {
     if (!finished_by_workers) {
-      if (!WriteRowByCells(s, crew, r, out, progress, &tally)) return outcome;
+      if (!WriteRowByCells(s, crew, r, out, progress, while_waiting, &tally)) return outcome;
       progress.EndRow();
-    } else if (!WriteFinishedRow(crew, r, out, progress, &tally)) {
+    } else if (!WriteFinishedRow(crew, r, out, progress, while_waiting, &tally)) {
       return outcome;
     }
   }

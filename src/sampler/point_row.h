@@ -36,12 +36,16 @@ struct PointRow {
   }
 };
 
-// Samples the points (xs[0], z) .. (xs[count - 1], z) with their normals,
-// each written by the mesh format as a sample of the given role; the text
-// is followed by kPointTextSlack padding bytes.
-// The points are those of columns first_column on, on the given row (the
-// row edge of corners, the row of cells of centres).
-void SamplePoints(const SweepSetup& setup, const Extended* xs, int count, Extended z,
-                  PointRole role, PointPlace first, PointRow* row);
+// A run of points is sampled point by point, in the order of the grid's
+// columns: StartPoints, SamplePoint for each, FinishPoints. Runs can so be
+// sampled side by side, so that a row's cells are complete one after another.
+void StartPoints(PointRow* row);
+// Samples the point (x, z) with its normal, written by the mesh format as a
+// sample of the given role at `place` (the row edge of corners, the row of
+// cells of centres), as the run's next point.
+void SamplePoint(const SweepSetup& setup, Extended x, Extended z, PointRole role, PointPlace place,
+                 PointRow* row);
+// Puts kPointTextSlack padding bytes behind the text.
+void FinishPoints(PointRow* row);
 
 }  // namespace hillcast

@@ -20,6 +20,12 @@ class ProgressSink {
   virtual void ShowFigures(std::span<const int> figures, std::uint64_t cells_before) {
     for (const int figure : figures) ShowFigure(figure, ++cells_before);
   }
+  // While the writer waits for the workers, every few tens of milliseconds:
+  // the figure the sweep shows once it has written as many cells as the
+  // workers have sampled so far (-1 before the first cell), which the
+  // figures given to ShowFigure reach later. A slow row is written only once
+  // it is sampled whole; this is how its progress can be shown as it goes.
+  virtual void ShowFigureAhead(int /*figure*/) {}
   // After every row: the sweep's line end on the console.
   virtual void EndRow() = 0;
   // After the include file's closing line: the figure 100.

@@ -71,13 +71,18 @@ void Band::Run() {
   }
 }
 
-const BandRow* Band::Await(int r) {
+const BandRow* Band::Await(int r, const std::function<void()>& while_waiting) {
   if (on_demand_) ProduceOnDemand(r);
   std::unique_lock lock(mutex_);
-  if (produced_ <= r && !finished_) {
+  const auto ready = [&] { return produced_ > r || finished_; };
+  while (!ready()) {
     writer_waiting_ = true;
-    cv_.wait(lock, [&] { return produced_ > r || finished_; });
+    const bool woken = cv_.wait_for(lock, kWaitTick, ready);
     writer_waiting_ = false;
+    if (woken || !while_waiting) continue;
+    lock.unlock();
+    while_waiting();
+    lock.lock();
   }
   return produced_ > r ? &ring_[r % Depth()] : nullptr;
 }
@@ -146,14 +151,31 @@ bool Band::ProduceRow(int r) {
   BandRow& row = ring_[r % Depth()];  // the writer is done with this slot
   // The corners at this CellZ are the previous row's high corners; that
   // slot stays intact until the ring comes round to it again.
-  if (r == 0) {
-    SamplePoints(s_, corner_x, width + 1, zs.corners[0], PointRole::kCorner, {first_, 0}, &row.low);
+  const bool low_corners = r == 0;
+  if (low_corners) {
+    StartPoints(&row.low);
   } else {
     row.low = ring_[(r - 1) % Depth()].high;
   }
-  SamplePoints(s_, corner_x, width + 1, zs.corners[r + 1], PointRole::kCorner, {first_, r + 1},
-               &row.high);
-  SamplePoints(s_, centre_x, width, zs.centres[r], PointRole::kCentre, {first_, r}, &row.centres);
+  StartPoints(&row.high);
+  StartPoints(&row.centres);
+  // Column by column, so that the cells are complete one after another and
+  // the progress of a slow row can be shown as it goes.
+  for (int i = 0; i <= width; ++i) {
+    const int column = first_ + i;
+    if (low_corners) {
+      SamplePoint(s_, corner_x[i], zs.corners[0], PointRole::kCorner, {column, 0}, &row.low);
+    }
+    SamplePoint(s_, corner_x[i], zs.corners[r + 1], PointRole::kCorner, {column, r + 1}, &row.high);
+    if (i == 0) continue;
+    SamplePoint(s_, centre_x[i - 1], zs.centres[r], PointRole::kCentre, {column - 1, r},
+                &row.centres);
+    cells_sampled_.store(cells_sampled_.load(std::memory_order_relaxed) + 1,
+                         std::memory_order_relaxed);
+  }
+  if (low_corners) FinishPoints(&row.low);
+  FinishPoints(&row.high);
+  FinishPoints(&row.centres);
   row.stop_at = -1;
   row.holes.clear();
   row.failure = {};

@@ -2,9 +2,13 @@
 // the rows, sampling every point of a row once, so that a corner shared by
 // neighbouring cells is computed once; the writer takes the rows in order.
 #pragma once
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -49,6 +53,9 @@ struct BandRow {
   }
 };
 
+// How often a writer that waits for a band looks up from the wait.
+inline constexpr std::chrono::milliseconds kWaitTick{20};
+
 // A band of columns, sampled row by row on its own thread.
 class Band {
  public:
@@ -65,12 +72,19 @@ class Band {
   // when it asks for it.
   void RunOnDemand() noexcept { on_demand_ = true; }
   // Waits for row r; nullptr when the band stopped before producing it.
-  const BandRow* Await(int r);
+  // While it waits, while_waiting (if any) is called every kWaitTick, on the
+  // waiting thread and outside the band's lock; what it throws ends the wait.
+  const BandRow* Await(int r, const std::function<void()>& while_waiting = {});
   // The writer is done with its oldest row.
   void Release();
   void Stop();
   int first() const noexcept { return first_; }
   int last() const noexcept { return last_; }
+  // The cells whose five points are sampled, over every row so far: a row's
+  // cells are complete one after another, not only at its end.
+  std::uint64_t CellsSampled() const noexcept {
+    return cells_sampled_.load(std::memory_order_relaxed);
+  }
 
  private:
   void Produce();
@@ -92,6 +106,9 @@ class Band {
   bool writer_waiting_ = false;
   bool stopping_ = false, finished_ = false;
   bool on_demand_ = false;
+  // Written by the band's producer alone; on a line of its own, as the
+  // producer writes it after every cell.
+  alignas(64) std::atomic<std::uint64_t> cells_sampled_{0};
 };
 
 }  // namespace hillcast

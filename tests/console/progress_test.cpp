@@ -58,6 +58,42 @@ TEST_F(ProgressTest, TheTerminalIsUpdatedAtAHumanRateNotPerCell) {
   EXPECT_EQ(screen_.presents(), 4);
 }
 
+// A slow row is written only once it is sampled whole; the figures the
+// workers reach meanwhile go into the box at once, and the box never goes
+// back when the writer's own figures follow.
+TEST_F(ProgressTest, FiguresAheadOfTheWriterAreShownAtOnceAndNeverUndone) {
+  ConsoleProgress progress(screen_, hours(1));
+  progress.ShowFigure(0, 1);
+  progress.EndRow();  // a format that writes its cells itself: the cursor is below
+  const int presents = screen_.presents();
+  progress.ShowFigureAhead(-1);  // nothing sampled yet: the screen is kept alive all the same
+  EXPECT_EQ(Figure(), "  0");
+  EXPECT_EQ(screen_.presents(), presents + 1);
+  EXPECT_EQ(screen_.Screen().Cursor(), (CursorPosition{1, 23}));
+  for (const auto& [ahead, shown] : std::vector<std::pair<int, const char*>>{
+           {12, " 12"}, {40, " 40"}, {40, " 40"}, {9, " 40"}}) {
+    progress.ShowFigureAhead(ahead);
+    EXPECT_EQ(Figure(), shown) << ahead;
+  }
+  EXPECT_EQ(screen_.presents(), presents + 5);  // every one, though the interval is an hour
+  EXPECT_EQ(screen_.Screen().Cursor(), (CursorPosition{13, kProgressRow}));
+  // The writer's figures below the one shown ahead leave the box alone, but
+  // the cursor stands behind the figure as after any figure: the row's line
+  // end goes to the row below the box, not further down.
+  for (const auto& [figure, shown] : std::vector<std::pair<int, const char*>>{
+           {20, " 40"}, {39, " 40"}, {40, " 40"}, {41, " 41"}, {55, " 55"}}) {
+    screen_.MoveTo(1, 23);
+    progress.ShowFigure(figure, 1);
+    EXPECT_EQ(Figure(), shown) << figure;
+    EXPECT_EQ(screen_.Screen().Cursor(), (CursorPosition{13, kProgressRow})) << figure;
+  }
+  progress.EndRow();
+  EXPECT_EQ(screen_.Screen().Cursor(), (CursorPosition{1, 23}));
+  screen_.BreakAfter(0);
+  EXPECT_THROW(progress.ShowFigureAhead(60), ConsoleBreak);
+  EXPECT_EQ(Figure(), " 55");
+}
+
 TEST_F(ProgressTest, RowEndsWalkDownAndScrollOnTheLastRow) {
   ConsoleProgress progress(screen_, hours(1));
   progress.ShowFigure(0, 1);

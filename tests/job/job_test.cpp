@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,7 +26,9 @@ class RecordingProgress final : public ProgressSink {
   void ShowFigure(int figure, std::uint64_t) override { text += std::to_string(figure) + " "; }
   void EndRow() override { text += "| "; }
   void ShowDone() override { text += "100"; }
+  void ShowFigureAhead(int figure) override { ahead.push_back(figure); }
   std::string text;
+  std::vector<int> ahead;  // the figures ahead of the writer, as given
 };
 
 RunParameters Params(const std::string& formula, Extended x1, Extended z1, Extended x2, Extended z2,
@@ -160,6 +165,36 @@ INSTANTIATE_TEST_SUITE_P(
         FigureCase{-2, -2, 2, 2, 10, 10, "0 0 1 2 3 4 6 6 7 8 | 9 "},
         FigureCase{0, 0, 0, 1, 10, 3, "| | | 100"},  // rows without cells
         FigureCase{0, 0, 1, 0, 10, 3, "100"}));      // no row at all
+
+// While the writer waits for a slow row, the sink hears the figures the
+// workers have reached: cell by cell, never back, and only figures the
+// writer itself shows later. Each point of this formula takes milliseconds.
+TEST(Job, ASlowRowReportsItsFiguresAheadOfTheWriter) {
+  for (const MeshFormat format : {MeshFormat::kUnion, MeshFormat::kMesh2}) {
+    SCOPED_TRACE(format == MeshFormat::kUnion ? "union" : "mesh2");
+    TempDir dir;
+    RecordingProgress progress;
+    JobOptions options{2, 2, false};
+    options.format = format;
+    RunJob(Planned(Params("(1+x/25000000)^2147483647", -1, -1, 0.5, 1, 8, 2), options), progress);
+    std::vector<int> figures;  // the writer's
+    std::istringstream words(progress.text);
+    for (std::string word; words >> word;) {
+      if (word != "|" && word != "100") figures.push_back(std::stoi(word));
+    }
+    ASSERT_EQ(figures.size(), 16u) << progress.text;
+    std::vector<int> ahead;
+    for (const int figure : progress.ahead) {
+      if (figure >= 0) ahead.push_back(figure);
+    }
+    ASSERT_GE(std::set<int>(ahead.begin(), ahead.end()).size(), 2u)
+        << "the rows' progress did not show as it went";
+    EXPECT_TRUE(std::is_sorted(ahead.begin(), ahead.end()));
+    for (const int figure : ahead) {
+      EXPECT_NE(std::find(figures.begin(), figures.end(), figure), figures.end()) << figure;
+    }
+  }
+}
 
 TEST(Job, EmptyGridWritesAnEmptyUnion) {
   TempDir dir;
