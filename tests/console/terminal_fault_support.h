@@ -155,4 +155,38 @@ inline BatchRun RunBatchIn(const std::filesystem::path& dir,
   return run;
 }
 
+inline std::string TopFrame() {
+  std::string frame = "\u2554";
+  for (int i = 0; i < 78; ++i) frame += "\u2550";
+  return frame + "\u2557";
+}
+
+// The whole 80 x 25 screen is in place: frames on all four sides, the prompts,
+// the progress box.
+inline bool WholeFormShown(const TmuxPane& pane) {
+  const auto cells = pane.Cells();
+  const auto at = [&](int column, int row) {
+    return row <= static_cast<int>(cells.size()) ? cells[row - 1][column - 1].glyph : std::string();
+  };
+  const auto text = [&](int column, int row, int length) {
+    std::string shown;
+    for (int c = column; c < column + length; ++c) shown += at(c, row);
+    return shown;
+  };
+  if (text(1, 1, 80) != TopFrame() || text(1, 6, 80) != TopFrame()) return false;
+  if (at(1, 24) != "\u255a" || at(80, 24) != "\u255d" || at(2, 24) != "\u2550") return false;
+  for (int row = 7; row <= 23; ++row) {
+    if (at(1, row) != "\u2551" || at(80, row) != "\u2551") return false;
+  }
+  return text(32, 2, 12) == "HILLCAST 2.1" && text(3, 10, 7) == "f(x,z)=" &&
+         text(41, 16, 7) == "Zsteps=" && text(3, 18, 7) == "Name  :" && at(3, 21) == "\u2554" &&
+         at(15, 23) == "\u255d";
+}
+
+// Waits for the whole screen to come back after a resize.
+inline void ExpectWholeForm(const TmuxPane& pane) {
+  EXPECT_TRUE(pane.WaitFor([&] { return WholeFormShown(pane); }, std::chrono::seconds(3)))
+      << pane.Screen();
+}
+
 }  // namespace hillcast::testing

@@ -105,39 +105,6 @@ TEST(TerminalFault, CtrlCDuringALiveSweepLeavesTheEarlierFiles) {
 
 // ---------------------------------------------------------------- resizing
 
-std::string TopFrame() {
-  std::string frame = "\u2554";
-  for (int i = 0; i < 78; ++i) frame += "\u2550";
-  return frame + "\u2557";
-}
-
-// The whole 80 x 25 screen is in place: frames on all four sides, the prompts,
-// the progress box.
-bool WholeFormShown(const TmuxPane& pane) {
-  const auto cells = pane.Cells();
-  const auto at = [&](int column, int row) {
-    return row <= static_cast<int>(cells.size()) ? cells[row - 1][column - 1].glyph : std::string();
-  };
-  const auto text = [&](int column, int row, int length) {
-    std::string shown;
-    for (int c = column; c < column + length; ++c) shown += at(c, row);
-    return shown;
-  };
-  if (text(1, 1, 80) != TopFrame() || text(1, 6, 80) != TopFrame()) return false;
-  if (at(1, 24) != "\u255a" || at(80, 24) != "\u255d" || at(2, 24) != "\u2550") return false;
-  for (int row = 7; row <= 23; ++row) {
-    if (at(1, row) != "\u2551" || at(80, row) != "\u2551") return false;
-  }
-  return text(32, 2, 12) == "HILLCAST 2.1" && text(3, 10, 7) == "f(x,z)=" &&
-         text(41, 16, 7) == "Zsteps=" && text(3, 18, 7) == "Name  :" && at(3, 21) == "\u2554" &&
-         at(15, 23) == "\u255d";
-}
-
-// Waits for the whole screen to come back after a resize.
-void ExpectWholeForm(const TmuxPane& pane) {
-  EXPECT_TRUE(pane.WaitFor([&] { return WholeFormShown(pane); }, seconds(3))) << pane.Screen();
-}
-
 struct SmallSize {
   int columns;
   int rows;
@@ -227,6 +194,44 @@ TEST(TerminalFault, AWholeSessionTypedAtOnceEndsWithTheRightFiles) {
     EXPECT_EQ(FileText(pane.dir() / file), FileText(pane.dir() / "batch" / file)) << file;
   }
 }
+
+// Keys typed ahead of the final wait are not the tool's: the first ends the
+// wait, and the shell reads every one of them once the tool has ended.
+struct KeysForTheShell {
+  const char* name;
+  const char* keys;  // typed right after the name's Enter, during the sweep
+  bool shell_ends;   // else the shell shows "TYPED=48"
+};
+
+void PrintTo(const KeysForTheShell& c, std::ostream* out) { *out << c.name; }
+
+class KeysAfterTheFields : public ::testing::TestWithParam<KeysForTheShell> {};
+
+TEST_P(KeysAfterTheFields, GoToTheShell) {
+  const KeysForTheShell& c = GetParam();
+  TmuxPane pane;
+  StartTool(pane);
+  const std::string fields = "x*z\r-1\r-1\r1\r1\r4\r4\rdemo\r";
+  pane.Type(fields + c.keys);
+  if (c.shell_ends) {
+    // has-session says nothing while the session lives; the pane's shell
+    // was its only program.
+    EXPECT_TRUE(pane.WaitFor([&] { return !TmuxCommand(pane, "has-session").empty(); }));
+    EXPECT_NE(FileText(pane.dir() / "stty.after"), "") << "the shell ended before the tool";
+    return;
+  }
+  EXPECT_EQ(pane.WaitForExitCode(), 0) << pane.Screen();
+  ExpectTerminalRestored(pane);
+  EXPECT_TRUE(pane.WaitForText("TYPED=48")) << pane.Screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, KeysAfterTheFields,
+                         ::testing::Values(KeysForTheShell{"ALineEndedWithEnterRunsAsACommand",
+                                                           "echo TYPED=$((6*8))\r", false},
+                                           KeysForTheShell{"CtrlDEndsTheShell", "\x04", true}),
+                         [](const ::testing::TestParamInfo<KeysForTheShell>& p) {
+                           return std::string(p.param.name);
+                         });
 
 }  // namespace
 }  // namespace hillcast::testing

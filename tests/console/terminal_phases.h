@@ -90,4 +90,20 @@ inline void ExpectEarlierPairAlone(const std::filesystem::path& dir,
   }
 }
 
+// At the final wait the short run's pair is in place already (committed
+// before "Ready!"): an ending there leaves it whole, as the batch tool
+// writes it.
+inline void ExpectShortRunsPair(const std::filesystem::path& dir) {
+  const std::filesystem::path batch = dir / "batch";
+  std::filesystem::create_directory(batch);
+  const BatchRun reference =
+      RunBatchIn(batch, {kShortRun[0], kShortRun[1], kShortRun[2], kShortRun[3], kShortRun[4],
+                         kShortRun[5], kShortRun[6], kShortRun[7]});
+  ASSERT_EQ(reference.status, 0) << reference.output;
+  for (const char* file : {"demo.pov", "demo.inc"}) {
+    EXPECT_EQ(FileText(dir / file), FileText(batch / file)) << file;
+  }
+  std::filesystem::remove_all(batch);
+}
+
 }  // namespace hillcast::testing

@@ -59,6 +59,8 @@ void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
 
 class SignalInPhase : public ::testing::TestWithParam<StopCase> {};
 
+// At the final wait the new pair is in place before the signal comes; the
+// status tells the signal all the same.
 TEST_P(SignalInPhase, EndsAtOnceAndLeavesTheEarlierPair) {
   const StopCase& c = GetParam();
   TmuxPane pane;
@@ -83,6 +85,7 @@ TEST_P(SignalInPhase, EndsAtOnceAndLeavesTheEarlierPair) {
     EXPECT_EQ(pane.Screen().find("^C"), std::string::npos) << pane.Screen();
   }
   ExpectEarlierPairAlone(pane.dir(), c.phase);
+  if (c.phase == Phase::kFinalWait) ExpectShortRunsPair(pane.dir());
 }
 
 INSTANTIATE_TEST_SUITE_P(
