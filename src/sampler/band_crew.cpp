@@ -38,7 +38,9 @@ namespace {
 
 // How many rows a band may run ahead of the writer. The slack absorbs the
 // moments a worker waits for a core; the bytes in flight stay about the same
-// whatever the grid, so memory stays flat.
+// whatever the number of rows. A ring holds two rows at least (a row takes its
+// low corners from the one before), so rows too wide for two in kBytesInFlight
+// take two rows' worth: about 60 MB for the union at 32767 cells a row.
 constexpr std::size_t kBytesInFlight = 8 << 20;
 constexpr int kMinRingDepth = 2, kMaxRingDepth = 64;
 // Held aside while the workers take their memory, so that the writer keeps
