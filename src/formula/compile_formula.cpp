@@ -13,6 +13,10 @@
 
 namespace hillcast {
 
+FormulaText SplittableText(const FormulaText& typed) {
+  return RemoveBlanks(ReplaceFunctionNames(ReplaceLiterals(typed)));
+}
+
 namespace {
 
 bool CountsOfParenthesesDiffer(const FormulaText& text) {
@@ -34,10 +38,7 @@ CompiledFormula CompileFormula(std::string_view formula, CompileTrace* trace) {
   stages.ConstantPool = std::move(literals.ConstantPool);
   stages.LiteralUnconverted = literals.Unconverted;
   if (literals.TooLarge) compiled.literal_failure_ = EvalFailure::kResultTooLarge;
-  text = ReplaceLiterals(text);
-
-  text = ReplaceFunctionNames(text);
-  text = RemoveBlanks(text);
+  text = SplittableText(text);
 
   stages.NodeCount = CountNodes(text);
   const std::vector<FormulaNode> list = BuildNodeList(text);

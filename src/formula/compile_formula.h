@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "formula/compiled_formula.h"
+#include "formula/literal_pass.h"
 
 namespace hillcast {
 
@@ -13,5 +14,10 @@ namespace hillcast {
 // trace (formula/compile_trace.h), also records there what the passes leave
 // on the way.
 CompiledFormula CompileFormula(std::string_view formula, CompileTrace* trace = nullptr);
+
+// The typed formula as the splitter takes it: every literal a pool letter,
+// every call a pair of bracket codes, no blank (the passes before the nodes).
+// The compile splits this text; the formula's reading splits it too.
+FormulaText SplittableText(const FormulaText& typed);
 
 }  // namespace hillcast

@@ -58,6 +58,14 @@ LiteralValues ConvertLiterals(const FormulaText& text) {
   return values;
 }
 
+std::vector<std::string> LiteralTexts(const FormulaText& text) {
+  std::vector<std::string> texts;
+  ForEachLiteral(text, [&](int start, int end) {
+    texts.emplace_back(text.view().substr(start - 1, end - start + 1));
+  });
+  return texts;
+}
+
 FormulaText ReplaceLiterals(const FormulaText& text) {
   FormulaText result = text;
   int k = 0;

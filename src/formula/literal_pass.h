@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/counted_string.h"
@@ -31,6 +32,10 @@ struct LiteralValues {
 // Converts literal k into entry k of the pool. A literal that does not convert
 // becomes 0; one too large for Real6 becomes 0 and sets TooLarge.
 LiteralValues ConvertLiterals(const FormulaText& text);
+
+// The literals as typed, from left to right: literal k is the text behind
+// pool letter "a" + k.
+std::vector<std::string> LiteralTexts(const FormulaText& text);
 
 // The text with the first character of literal k replaced by "a" + k and its
 // further characters by blanks; the length is unchanged.
