@@ -52,7 +52,10 @@ std::string Synopsis() {
     if (o.required) line += " " + OptionTag(o);
   }
   line += " [\\fIoptions\\fR]";
-  return ".ad l\n" + line + "\n.br\n\\fBhillcast\\-batch \\-\\-help\\fR\n.br\n" +
+  return ".ad l\n" + line + "\n.br\n" +
+         "\\fBhillcast\\-batch \\-\\-explain \\-\\-formula\\fR \\fITEXT\\fR "
+         "[\\fIoptions\\fR]\n.br\n" +
+         "\\fBhillcast\\-batch \\-\\-help\\fR\n.br\n" +
          "\\fBhillcast\\-batch \\-\\-version\\fR\n.ad\n";
 }
 

@@ -108,18 +108,20 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& args) {
       if (request.options_problem.empty()) request.options_problem = std::move(problem);
     }
   }
-  if (request.action != BatchRequest::kRun) {
+  if (request.action == BatchRequest::kHelp || request.action == BatchRequest::kVersion) {
     request.options_problem.clear();
     parse.request = request;
     return parse;
   }
+  // --explain needs the formula only; the other fields it reads when given.
+  const bool explain = request.action == BatchRequest::kExplain;
   for (std::size_t row = 0; row < options.size(); ++row) {
     const BatchOption& o = options[row];
-    if (o.required && !values[row]) {
-      parse.error = "missing " + Quote(o.name) + " " + std::string(o.argument) +
-                    " (all eight fields are required; see --help)";
-      return parse;
-    }
+    if (!o.required || values[row]) continue;
+    if (explain && o.name != RuleOf(Field::kFormula).option) continue;
+    parse.error = "missing " + Quote(o.name) + " " + std::string(o.argument) +
+                  (explain ? " (see --help)" : " (all eight fields are required; see --help)");
+    return parse;
   }
   request.options.threads =
       WorkerThreads(request.options.threads, std::thread::hardware_concurrency());
@@ -135,10 +137,12 @@ std::string BatchRefusalText(const JobRefusal& refusal, const FieldTexts& fields
     return option + ": \"" + Shown(fields[static_cast<std::size_t>(rule.field)]) + "\" is not " +
            std::string(rule.syntax);
   }
+  const std::string message =
+      refusal.hint.empty() ? refusal.message : refusal.message + "; " + refusal.hint;
   if (refusal.column > 0) {
-    return option + ": column " + std::to_string(refusal.column) + ": " + refusal.message;
+    return option + ": column " + std::to_string(refusal.column) + ": " + message;
   }
-  return option + ": " + refusal.message;
+  return option + ": " + message;
 }
 
 std::string BatchHelpText() {

@@ -13,8 +13,9 @@
 namespace hillcast {
 
 struct BatchRequest {
-  enum Action { kRun, kHelp, kVersion } action = kRun;
+  enum Action { kRun, kExplain, kHelp, kVersion } action = kRun;
   FieldTexts fields;
+  FieldSet given{};  // the fields on the command line (all of them for kRun)
   JobOptions options;
   // An option the run cannot use. A field at fault is told first, so this
   // waits until the fields have been read.

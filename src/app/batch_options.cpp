@@ -18,6 +18,7 @@ namespace {
 template <Field kField>
 std::string ApplyField(std::string_view value, BatchRequest* r) {
   r->fields[static_cast<std::size_t>(kField)] = std::string(value);
+  r->given[static_cast<std::size_t>(kField)] = true;
   return {};
 }
 
@@ -141,6 +142,12 @@ std::string ApplyNoSpaceCheck(std::string_view, BatchRequest* r) {
   return {};
 }
 
+// Help and version, applied after it, win over it.
+std::string ApplyExplain(std::string_view, BatchRequest* r) {
+  if (r->action == BatchRequest::kRun) r->action = BatchRequest::kExplain;
+  return {};
+}
+
 std::string ApplyHelp(std::string_view, BatchRequest* r) {
   r->action = BatchRequest::kHelp;
   return {};
@@ -159,7 +166,7 @@ std::span<const BatchOption> BatchOptions() {
       "decimal places of every number in both files: 1 to " + std::to_string(kMaxDecimals) +
       ", or auto for the fewest that draw the grid faithfully (default 2)";
   // The eight fields first, under their names in the field table.
-  static const std::array<BatchOption, 21> kOptions{{
+  static const std::array<BatchOption, 22> kOptions{{
       {RuleOf(Field::kFormula).option, "TEXT", "the formula f(x,z), for example \"2*sin(x)+z^2\"",
        true, ApplyField<Field::kFormula>},
       {RuleOf(Field::kX1).option, "A", "one end of the x range", true, ApplyField<Field::kX1>},
@@ -208,6 +215,10 @@ std::span<const BatchOption> BatchOptions() {
       {"quiet", "", "no progress bar and no summary line", false, ApplyQuiet},
       {"no-space-check", "", "do not refuse a job that the file system cannot hold", false,
        ApplyNoSpaceCheck},
+      {"explain", "",
+       "show how the formula reads, grouped as the tool groups it, and the grid's cells when "
+       "its six fields are given; write no file (only --formula is required)",
+       false, ApplyExplain},
       {"help", "", "show this help and exit", false, ApplyHelp},
       {"version", "", "show the version and exit", false, ApplyVersion},
   }};

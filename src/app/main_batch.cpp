@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "app/batch_args.h"
+#include "app/batch_explain.h"
 #include "app/progress_bar.h"
 #include "app/render_runner.h"
 #include "common/break_signals.h"
 #include "common/standard_files.h"
 #include "job/job.h"
+#include "job/reading_notes.h"
 #include "job/run_end.h"
 
 using namespace hillcast;
@@ -87,6 +89,8 @@ int Run(const BatchRequest& request, bool* done) {
   if (!request.options_problem.empty()) return Refuse(request.options_problem);
   if (refusal) return Refuse(BatchRefusalText(*refusal, request.fields));
   const Job& job = std::get<Job>(prepared);
+  // What the run may not draw as its fields seem to say, before it starts.
+  for (const std::string& note : JobNotes(job)) std::cerr << "note: " << note << "\n";
   const bool show_bar = !request.quiet && isatty(STDERR_FILENO);
   std::unique_ptr<ProgressSink> progress;
   ProgressBar* bar = nullptr;
@@ -145,6 +149,11 @@ int Main(int argc, char** argv, bool* done) {
     case BatchRequest::kHelp: return WriteAnswer(BatchHelpText());
     case BatchRequest::kVersion:
       return WriteAnswer(std::string("hillcast-batch ") + HILLCAST_VERSION + "\n");
+    case BatchRequest::kExplain: {
+      const BatchExplanation explanation = ExplainRequest(*parse.request);
+      if (!explanation.refusal.empty()) return Refuse(explanation.refusal);
+      return WriteAnswer(explanation.text);
+    }
     case BatchRequest::kRun: break;
   }
   return Run(*parse.request, done);

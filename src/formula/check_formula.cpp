@@ -106,6 +106,63 @@ bool StartsWithFunction(std::string_view joined, std::size_t typed) {
   return false;
 }
 
+// Names of functions a formula elsewhere is often written with, and what to
+// write here instead.
+struct CommonFunction {
+  std::string_view name;
+  std::string_view instead;  // "" when there is nothing to say but the list
+};
+constexpr CommonFunction kCommonFunctions[] = {
+    {"exp", "there is no exp, as E^x uses only the whole part of x"},
+    {"abs", "for abs(x) write sqrt(x*x)"},
+    {"fabs", "for fabs(x) write sqrt(x*x)"},
+    {"log", "ln is the natural logarithm, ln(x)/ln(10) the common one"},
+    {"log10", "for log10(x) write ln(x)/ln(10)"},
+    {"lg", "for lg(x) write ln(x)/ln(10)"},
+    {"log2", "for log2(x) write ln(x)/ln(2)"},
+    {"pow", "for pow(a,b) write a^b, which uses only the whole part of b"},
+    {"cot", "for cot(x) write 1/tan(x)"},
+    {"sec", "for sec(x) write 1/cos(x)"},
+    {"csc", "for csc(x) write 1/sin(x)"},
+    {"asin", ""},
+    {"acos", ""},
+    {"atan", ""},
+    {"arcsin", ""},
+    {"arccos", ""},
+    {"arctan", ""},
+    {"sinh", ""},
+    {"cosh", ""},
+    {"tanh", ""},
+    {"cbrt", ""},
+    {"floor", ""},
+    {"ceil", ""},
+    {"round", ""},
+    {"sign", ""},
+    {"sgn", ""},
+    {"min", ""},
+    {"max", ""},
+    {"mod", ""},
+};
+
+// "the functions are sin, cos, tan, sqrt and ln", from the function table.
+std::string FunctionList() {
+  std::string list = "the functions are ";
+  for (int f = 1; f <= kFunctionCount; ++f) {
+    if (f > 1) list += f == kFunctionCount ? " and " : ", ";
+    list += kAlphabet.FunctionNames[f];
+  }
+  return list;
+}
+
+std::string CommonFunctionHint(std::string_view lower) {
+  for (const CommonFunction& common : kCommonFunctions) {
+    if (common.name != lower) continue;
+    if (common.instead.empty()) return FunctionList();
+    return Join({FunctionList(), "; ", common.instead});
+  }
+  return {};
+}
+
 FormulaProblem UnknownName(std::string_view text, std::size_t begin, std::size_t end) {
   const std::string_view name = text.substr(begin, end - begin);
   const std::string joined = LettersAcrossBlanks(text, begin, end);
@@ -122,7 +179,9 @@ FormulaProblem UnknownName(std::string_view text, std::size_t begin, std::size_t
   } else if (lower != name && FunctionAt(lower, 0) == lower.size()) {
     message += "; function names are written in lower case";
   }
-  return Problem(std::move(message), begin);
+  FormulaProblem problem = Problem(std::move(message), begin);
+  problem.hint = CommonFunctionHint(lower);
+  return problem;
 }
 
 // "e5", "E-3": what the form's number fields read as an exponent part.

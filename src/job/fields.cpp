@@ -68,7 +68,7 @@ FieldReading VerdictOf(const Reading& reading) {
 
 FieldReading ReadFormula(std::string_view text, RunParameters* p) {
   if (auto problem = CheckFormula(text)) {
-    return {FieldVerdict::kRefused, problem->message, problem->column};
+    return {FieldVerdict::kRefused, problem->message, problem->column, problem->hint};
   }
   p->Formula = std::string(text);
   return Accepted();
@@ -126,12 +126,20 @@ FieldReading ReadField(Field field, std::string_view text, RunParameters* params
 }
 
 std::optional<JobRefusal> ReadFields(const FieldTexts& texts, RunParameters* params) {
+  FieldSet all;
+  all.fill(true);
+  return ReadFields(texts, all, params);
+}
+
+std::optional<JobRefusal> ReadFields(const FieldTexts& texts, const FieldSet& given,
+                                     RunParameters* params) {
   for (const FieldRule& rule : FieldRules()) {
+    if (!given[static_cast<std::size_t>(rule.field)]) continue;
     const FieldReading reading =
         ReadField(rule.field, texts[static_cast<std::size_t>(rule.field)], params);
     if (reading.verdict != FieldVerdict::kAccepted) {
       return JobRefusal{rule.field, reading.verdict == FieldVerdict::kUnreadable, reading.column,
-                        reading.message};
+                        reading.message, reading.hint};
     }
   }
   return std::nullopt;

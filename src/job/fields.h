@@ -38,7 +38,8 @@ struct FieldReading {
   // that is beyond its range, why it cannot be read (the form, which asks
   // again silently, does not show it).
   std::string message;
-  int column = 0;  // where in the text the message points, from 1; 0: nowhere
+  int column = 0;         // where in the text the message points, from 1; 0: nowhere
+  std::string hint = {};  // more help, where a message line has room (FormulaProblem)
 };
 
 struct FieldRule {
@@ -66,11 +67,17 @@ struct JobRefusal {
   bool unreadable = false;     // not a number of the field's syntax, or beyond its range
   int column = 0;              // in the field's text, from 1; 0 where none is meant
   std::string message;         // without the column
+  std::string hint = {};       // more help, where a message line has room (FormulaProblem)
 };
 
 // Reads the eight texts in field order into *params; the first field the run
 // cannot use is refused.
 std::optional<JobRefusal> ReadFields(const FieldTexts& texts, RunParameters* params);
+
+// The same for the fields marked given only; the others are left alone.
+using FieldSet = std::array<bool, kFieldCount>;
+std::optional<JobRefusal> ReadFields(const FieldTexts& texts, const FieldSet& given,
+                                     RunParameters* params);
 
 // The syntax of the number fields, with the value each stores.
 struct RealField {

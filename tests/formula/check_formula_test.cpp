@@ -87,6 +87,40 @@ TEST(CheckFormulaTest, RefusesCharactersAndNamesOutsideTheAlphabet) {
   });
 }
 
+// An unknown name that is a common function keeps its message (the form
+// shows it) and carries a hint naming the functions there are.
+TEST(CheckFormulaTest, HintsAtTheFunctionsForACommonFunctionName) {
+  const std::string list = "the functions are sin, cos, tan, sqrt and ln";
+  const struct {
+    std::string formula;
+    std::string message;
+    std::string hint;
+  } cases[] = {
+      {"exp(x)", "unknown name \"exp\"",
+       list + "; there is no exp, as E^x uses only the whole part of x"},
+      {"2*EXP(x)", "unknown name \"EXP\"",
+       list + "; there is no exp, as E^x uses only the whole part of x"},
+      {"abs(x)", "unknown name \"abs\"", list + "; for abs(x) write sqrt(x*x)"},
+      {"log(x)", "unknown name \"log\"",
+       list + "; ln is the natural logarithm, ln(x)/ln(10) the common one"},
+      {"pow(x)", "unknown name \"pow\"",
+       list + "; for pow(a,b) write a^b, which uses only the whole part of b"},
+      {"sinh(x)", "unknown name \"sinh\"", list},
+      {"x*atan(z)", "unknown name \"atan\"", list},
+      {"foo(x)", "unknown name \"foo\"", ""},
+      {"xexp(x)", "unknown name \"xexp\"", ""},
+      {"SIN(x)", "unknown name \"SIN\"; function names are written in lower case", ""},
+      {"pi", "unknown name \"pi\"; write pi as P", ""},
+  };
+  for (const auto& c : cases) {
+    const auto problem = CheckFormula(c.formula);
+    ASSERT_TRUE(problem) << c.formula;
+    EXPECT_EQ(problem->message, c.message) << c.formula;
+    EXPECT_EQ(problem->hint, c.hint) << c.formula;
+  }
+  EXPECT_EQ(CheckFormula("x+")->hint, "");
+}
+
 TEST(CheckFormulaTest, RefusesFunctionNamesNotDirectlyFollowedByParenthesis) {
   ExpectRefusals({
       {"sin x", 5, "\"sin\" must be followed directly by \"(\""},

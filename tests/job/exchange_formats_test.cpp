@@ -44,13 +44,17 @@ const Grid kGrids[] = {
     {"a plain grid", "sin(x)*z", "-3", "-2", "3", "2", "7", "5", ""},
     {"a single cell", "x*z", "-1", "-1", "1", "1", "1", "1", ""},
     {"holes: three of four columns left out", "ln(x)", "-1", "-1", "1", "1", "4", "4", "--holes"},
-    {"holes inside: a disc", "sqrt(1-x*x-z*z)", "-1", "-1", "1", "1", "9", "9", "--holes"},
+    {"holes inside: a disc", "sqrt(1-(x*x+z*z))", "-1", "-1", "1", "1", "9", "9", "--holes"},
     {"z1 = z2: no cell", "x*z", "-1", "1", "1", "1", "4", "4", ""},
 };
 
+// The output from the summary on: the notes that may stand before it (a
+// grid without cells has one) are not looked at here.
 CommandResult RunGrid(const Grid& g, const std::string& name, const std::string& more) {
-  return RunBatch(g.formula, g.x1, g.z1, g.x2, g.z2, g.xsteps, g.zsteps, name,
-                  std::string(g.more) + " " + more);
+  CommandResult r = RunBatch(g.formula, g.x1, g.z1, g.x2, g.z2, g.xsteps, g.zsteps, name,
+                             std::string(g.more) + " " + more);
+  while (r.output.rfind("note: ", 0) == 0) r.output.erase(0, r.output.find('\n') + 1);
+  return r;
 }
 
 // "NAME.obj: 4 cells, 16 triangles, 18 vertices, ..." -> the three counts.
