@@ -16,6 +16,7 @@
 
 #include "output/files/background_writer.h"
 #include "output/files/output_channel.h"
+#include "output_channel_test_peer.h"
 
 namespace hillcast {
 namespace {
@@ -128,7 +129,7 @@ TEST_F(EmptyWritesTest, EmptyRowsAfterAnyAmountOfText) {
           const std::vector<std::string_view> empty_row(3, std::string_view());
           OutputChannel out(blocks);
           if (background) out.WriteInBackground();
-          out.OpenOutput(Path("r.inc"));
+          OutputChannelTestPeer::OpenPlain(out, Path("r.inc"));
           const std::string head = Text(before, 'A');
           out.WriteBytes(head.data(), head.size());
           out.WriteParts(empty_row);
@@ -137,7 +138,7 @@ TEST_F(EmptyWritesTest, EmptyRowsAfterAnyAmountOfText) {
           out.WriteParts({});
           out.WriteString("}\r\n");
           out.CloseOutput();
-          EXPECT_EQ(out.error_status(), 0);
+          EXPECT_EQ(OutputChannelTestPeer::ErrorStatus(out), 0);
           std::string expected = head;
           for (const std::string& t : texts) expected += t;
           expected += "}\r\n";

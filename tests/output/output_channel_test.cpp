@@ -1,4 +1,5 @@
 #include "output/files/output_channel.h"
+#include "output_channel_test_peer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ TEST_F(OutputChannelTest, TextOfEachOperation) {
   };
   for (const TextCase& c : cases) {
     OutputChannel out;
-    out.OpenOutput(Path("t.pov"));
+    OutputChannelTestPeer::OpenPlain(out, Path("t.pov"));
     c.write(out);
     out.CloseOutput();
     out.CheckOutput();
@@ -96,7 +97,7 @@ TEST_F(OutputChannelTest, BytesPassUnchanged) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   OutputChannel out;
-  out.OpenOutput(Path("b.inc"));
+  OutputChannelTestPeer::OpenPlain(out, Path("b.inc"));
   out.WriteBytes(all.data(), all.size());
   out.WriteString(all);
   out.CloseOutput();
@@ -106,7 +107,7 @@ TEST_F(OutputChannelTest, BytesPassUnchanged) {
 TEST_F(OutputChannelTest, OpeningEmptiesAnExistingFile) {
   std::ofstream(Path("old.pov")) << "previous contents";
   OutputChannel out;
-  out.OpenOutput(Path("old.pov"));
+  OutputChannelTestPeer::OpenPlain(out, Path("old.pov"));
   EXPECT_EQ(SizeOnDisk(Path("old.pov")), 0u) << "emptied before anything is written";
   out.Abandon();
   EXPECT_EQ(SizeOnDisk(Path("old.pov")), 0u);
@@ -115,7 +116,7 @@ TEST_F(OutputChannelTest, OpeningEmptiesAnExistingFile) {
 TEST_F(OutputChannelTest, FileModeFollowsTheUmask) {
   const mode_t old_mask = umask(027);
   OutputChannel out;
-  out.OpenOutput(Path("m.pov"));
+  OutputChannelTestPeer::OpenPlain(out, Path("m.pov"));
   out.CloseOutput();
   umask(old_mask);
   struct stat st {};
@@ -133,7 +134,7 @@ TEST_F(OutputChannelTest, HandsOverWholeBlocksWhileOpen) {
                      {512, 65546, 65536}, {512, 65535, 0}, {3, 384, 384}};
   for (const Case& c : cases) {
     OutputChannel out(c.blocks);
-    out.OpenOutput(Path("w.inc"));
+    OutputChannelTestPeer::OpenPlain(out, Path("w.inc"));
     const std::string text(c.written, 'w');
     out.WriteBytes(text.data(), text.size());
     EXPECT_EQ(SizeOnDisk(Path("w.inc")), c.on_disk) << c.blocks << " blocks, " << c.written;
@@ -148,23 +149,23 @@ TEST_F(OutputChannelTest, HandsOverWholeBlocksWhileOpen) {
 TEST_F(OutputChannelTest, AbandonWritesNothingMore) {
   {
     OutputChannel out;
-    out.OpenOutput(Path("d.inc"));
+    OutputChannelTestPeer::OpenPlain(out, Path("d.inc"));
     const std::string text(300, 'd');
     out.WriteBytes(text.data(), text.size());
     out.Abandon();
-    EXPECT_FALSE(out.is_open());
+    EXPECT_FALSE(OutputChannelTestPeer::IsOpen(out));
     out.WriteString("more");
-    EXPECT_EQ(out.error_status(), 0);
+    EXPECT_EQ(OutputChannelTestPeer::ErrorStatus(out), 0);
   }
   EXPECT_EQ(SizeOnDisk(Path("d.inc")), 0u);
 }
 
 TEST_F(OutputChannelTest, OneChannelServesFilesInTurn) {
   OutputChannel out;
-  out.OpenOutput(Path("s.pov"));
+  OutputChannelTestPeer::OpenPlain(out, Path("s.pov"));
   out.WriteString("scene");
   out.CloseOutput();
-  out.OpenOutput(Path("s.inc"));
+  OutputChannelTestPeer::OpenPlain(out, Path("s.inc"));
   EXPECT_EQ(out.bytes_written(), 0u);
   out.WriteString("mesh");
   out.CloseOutput();
@@ -189,8 +190,8 @@ TEST_F(OutputChannelTest, CreateFailuresBecomeRunTimeErrors) {
   std::ofstream(Path("file")) << "x";
   for (const CreateFailure& c : cases) {
     OutputChannel out;
-    out.OpenOutput(Path(c.name));
-    EXPECT_EQ(out.error_status(), c.number) << c.what;
+    OutputChannelTestPeer::OpenPlain(out, Path(c.name));
+    EXPECT_EQ(OutputChannelTestPeer::ErrorStatus(out), c.number) << c.what;
     try {
       out.CheckOutput();
       ADD_FAILURE() << c.what << ": no error thrown";
@@ -209,8 +210,8 @@ TEST_F(OutputChannelTest, ReadOnlyDirectoryIsAccessDenied) {
   fs::create_directory(dir_ / "ro");
   fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
   OutputChannel out;
-  out.OpenOutput(Path("ro/x.pov"));
-  EXPECT_EQ(out.error_status(), kAccessDenied);
+  OutputChannelTestPeer::OpenPlain(out, Path("ro/x.pov"));
+  EXPECT_EQ(OutputChannelTestPeer::ErrorStatus(out), kAccessDenied);
   fs::permissions(dir_ / "ro", fs::perms::owner_all);
 }
 
@@ -224,18 +225,18 @@ TEST_F(OutputChannelTest, TooManyOpenFiles) {
   tight.rlim_cur = static_cast<rlim_t>(lowest_free);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
   OutputChannel out;
-  out.OpenOutput(Path("x.pov"));
+  OutputChannelTestPeer::OpenPlain(out, Path("x.pov"));
   setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(out.error_status(), kTooManyOpenFiles);
+  EXPECT_EQ(OutputChannelTestPeer::ErrorStatus(out), kTooManyOpenFiles);
 }
 
 TEST_F(OutputChannelTest, FullDeviceIsDiskFullAndTheStatusSticks) {
   OutputChannel out(1);
-  out.OpenOutput("/dev/full");
-  ASSERT_EQ(out.error_status(), 0);
+  OutputChannelTestPeer::OpenPlain(out, "/dev/full");
+  ASSERT_EQ(OutputChannelTestPeer::ErrorStatus(out), 0);
   const std::string text(300, 'x');
   out.WriteBytes(text.data(), text.size());
-  EXPECT_EQ(out.error_status(), kDiskFull);
+  EXPECT_EQ(OutputChannelTestPeer::ErrorStatus(out), kDiskFull);
   EXPECT_THROW(
       {
         try {
@@ -254,9 +255,9 @@ TEST_F(OutputChannelTest, FullDeviceIsDiskFullAndTheStatusSticks) {
   out.WriteLineEnd();
   EXPECT_EQ(out.bytes_written(), before);
   out.CloseOutput();
-  out.OpenOutput(Path("next.inc"));
+  OutputChannelTestPeer::OpenPlain(out, Path("next.inc"));
   EXPECT_FALSE(fs::exists(Path("next.inc")));
-  EXPECT_EQ(out.error_status(), kDiskFull);
+  EXPECT_EQ(OutputChannelTestPeer::ErrorStatus(out), kDiskFull);
 }
 
 // A file-size limit makes the system take part of a write and then refuse:
@@ -279,7 +280,7 @@ TEST_F(OutputChannelTest, PartialWriteKeepsOnlyFullBlocks) {
   for (const Case& c : cases) {
     OutputChannel out(c.blocks);
     if (c.background) out.WriteInBackground();
-    out.OpenOutput(Path("p.inc"));
+    OutputChannelTestPeer::OpenPlain(out, Path("p.inc"));
     rlimit tight = saved;
     tight.rlim_cur = c.limit;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
@@ -287,7 +288,7 @@ TEST_F(OutputChannelTest, PartialWriteKeepsOnlyFullBlocks) {
     out.WriteBytes(text.data(), text.size());
     out.CloseOutput();  // does nothing once the status is set
     setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_EQ(out.error_status(), kDiskFull);
+    EXPECT_EQ(OutputChannelTestPeer::ErrorStatus(out), kDiskFull);
     try {
       out.CheckOutput();
       ADD_FAILURE() << "no error thrown";
@@ -348,7 +349,7 @@ TEST_F(OutputChannelTest, BackgroundWritesLeaveTheSameFiles) {
       for (std::size_t i = 0; i < text.size(); i += 7) text[i] = static_cast<char>('a' + i % 26);
       OutputChannel out(blocks);
       out.WriteInBackground();
-      out.OpenOutput(Path("c.inc"));
+      OutputChannelTestPeer::OpenPlain(out, Path("c.inc"));
       for (std::size_t i = 0; i < text.size(); i += 100) {
         out.WriteBytes(text.data() + i, std::min<std::size_t>(100, text.size() - i));
       }
@@ -366,7 +367,7 @@ TEST_F(OutputChannelTest, ReservedRoomFollowsTheBufferedBytes) {
     SCOPED_TRACE(background ? "in the background" : "in place");
     OutputChannel out(3);  // 384 bytes
     if (background) out.WriteInBackground();
-    out.OpenOutput(Path("r.inc"));
+    OutputChannelTestPeer::OpenPlain(out, Path("r.inc"));
     out.WriteBytes(std::string(300, 'a').data(), 300);
     char* room = out.Reserve(200);
     ASSERT_NE(room, nullptr);
@@ -378,7 +379,7 @@ TEST_F(OutputChannelTest, ReservedRoomFollowsTheBufferedBytes) {
     EXPECT_EQ(Contents(Path("r.inc")), std::string(300, 'a') + std::string(150, 'b'));
   }
   OutputChannel failed(3);
-  failed.OpenOutput("/dev/full");
+  OutputChannelTestPeer::OpenPlain(failed, "/dev/full");
   failed.WriteBytes(std::string(400, 'x').data(), 400);
   EXPECT_EQ(failed.Reserve(10), nullptr);
 }

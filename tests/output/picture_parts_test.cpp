@@ -12,6 +12,7 @@
 #include "output/numbers/point_text.h"
 #include "output/povray/fitted_scene.h"
 #include "output/povray/mesh2_file.h"
+#include "output_channel_test_peer.h"
 #include "temp_dir.h"
 
 namespace hillcast {
@@ -104,7 +105,7 @@ TEST(Mesh2Layout, WritesTheThreeBlocksWithTheirCounts) {
   TempDir dir;
   {
     OutputChannel out;
-    out.OpenOutput("one.inc");
+    OutputChannelTestPeer::OpenPlain(out, "one.inc");
     WriteMesh2Head(out, "x+z", "one", 5);
     SpillFile normals("the normals"), faces("the faces");
     char text[kMesh2EntryCapacity];
@@ -146,7 +147,7 @@ TEST(SpillFile, GivesBackWhatOutgrowsItsBufferInOrderAndLeavesNoName) {
   EXPECT_EQ(spill.size(), expected.size());
   {
     OutputChannel out;
-    out.OpenOutput("whole.txt");
+    OutputChannelTestPeer::OpenPlain(out, "whole.txt");
     out.WriteString("head ");
     spill.CopyTo(out);
     out.CloseOutput();

@@ -33,7 +33,6 @@ class OutputChannel {
 
   // Each operation does nothing once the error status is set; the writes also
   // do nothing while no file is open.
-  void OpenOutput(const std::string& name);  // create or empty the file
   // Creates the member's staged temporary file and writes into it;
   // closing hands over the rest and leaves the file to the commit of its set.
   void OpenOutput(StagedFiles& files, int member);
@@ -56,9 +55,6 @@ class OutputChannel {
   // Throws RunTimeError with the error status when it is set.
   void CheckOutput();
 
-  int error_status() const noexcept { return error_; }
-  bool is_open() const noexcept { return fd_ >= 0; }
-  const std::string& name() const noexcept { return name_; }
   // Bytes appended to the current file so far (handed over or buffered).
   std::uint64_t bytes_written() const noexcept { return handed_ + pending_ + used_; }
 
@@ -71,6 +67,13 @@ class OutputChannel {
   void WriteInBackground() noexcept;
 
  private:
+  // Tests write plain files and read the status without throwing
+  // (tests/output/output_channel_test_peer.h).
+  friend class OutputChannelTestPeer;
+  void OpenOutput(const std::string& name);  // create or empty the file
+  int error_status() const noexcept { return error_; }
+  bool is_open() const noexcept { return fd_ >= 0; }
+
   void Append(const char* data, std::size_t size);
   void AppendSpaces(int count);
   void HandOver(std::size_t size) noexcept;  // writes the first size buffered bytes
