@@ -11,6 +11,7 @@
 
 #include "common/break_signals.h"
 #include "output/files/background_writer.h"
+#include "output/files/late_release.h"
 #include "output/files/runtime_error.h"
 
 namespace hillcast {
@@ -47,7 +48,10 @@ SpillFile::SpillFile(std::string what)
 
 SpillFile::~SpillFile() {
   background_.reset();  // waits for a write under way
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  const int fd[] = {fd_};
+  ReleaseAfterExit(fd);  // gigabytes are freed once the tool has ended
+  ::close(fd_);
 }
 
 void SpillFile::Fail(const char* action, int err, std::uint64_t location) {

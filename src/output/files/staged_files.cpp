@@ -13,6 +13,7 @@
 
 #include "common/break_signals.h"
 #include "output/files/commit_journal.h"
+#include "output/files/late_release.h"
 
 namespace hillcast {
 namespace {
@@ -318,6 +319,14 @@ void StagedFiles::Forget(int member) noexcept {
 
 void StagedFiles::Abandon() noexcept {
   if (committed_) return;
+  // A stop is told at once, even with gigabytes written: those are freed
+  // once the tool has ended.
+  std::vector<int> open;
+  try {
+    for (const File& file : files_) open.push_back(file.fd);
+  } catch (...) {  // no memory for the list: freed here
+  }
+  ReleaseAfterExit(open);
   for (int m = 0; m < size(); ++m) Forget(m);
 }
 
