@@ -86,6 +86,9 @@ class MeshWriter {
   virtual std::uint64_t ClosingFaces() const { return 0; }
   // About how many bytes the text of one sample takes (memory planning only).
   virtual std::size_t TypicalPointBytes() const = 0;
+  // The most bytes AppendPointText appends for one sample: the sweep takes
+  // that room ahead, so that its workers allocate nothing while they sample.
+  virtual std::size_t MostPointBytes() const = 0;
 };
 
 }  // namespace hillcast

@@ -25,10 +25,6 @@ SampleFailure CellFailure(const BandRow& row, int c) {
 
 constexpr int kWorkerNice = 5;                        // below the writer thread
 constexpr auto kNap = std::chrono::microseconds(50);  // a worker's wait for room
-// The room a point's text is given ahead, in typical point texts: larger
-// numbers than the typical ones still fit.
-constexpr std::size_t kReservedPoints = 2;
-
 }  // namespace
 
 Band::Band(const SweepSetup& s, int first, int last, int depth)
@@ -44,14 +40,16 @@ Band::Band(const SweepSetup& s, int first, int last, int depth)
   for (std::size_t i = 0; i < ring_.size(); ++i) ring_[i].cells = texts_.get() + i * room;
 }
 
+// Room for every point at its longest and for every point failing: only
+// what is written is ever touched.
 void Band::Reserve() {
   const std::size_t corners = static_cast<std::size_t>(last_ - first_) + 1;
-  const std::size_t text =
-      corners * kReservedPoints * s_.mesh.TypicalPointBytes() + kPointTextSlack;
+  const std::size_t text = corners * s_.mesh.MostPointBytes() + kPointTextSlack;
   for (BandRow& row : ring_) {
     for (PointRow* points : {&row.low, &row.high, &row.centres}) {
       points->text.reserve(text);
       points->ends.reserve(corners);
+      points->failures.reserve(corners);
     }
     row.figures.reserve(corners);
     if (s_.holes) row.holes.reserve(corners);

@@ -268,26 +268,34 @@ TEST(BatchFaults, AddressSpaceLimitsEndWithTheFilesOrError203) {
 // worker could finish is finished: the workers take their memory before the
 // sweep, and where it cannot be had the run goes on with shallower rings and
 // fewer workers, writing the same files. Run-time error 203 is left for
-// limits at which one worker cannot run either.
+// limits at which one worker cannot run either, and more memory never loses
+// a run that less memory let through. Numbers near the largest a Real6
+// holds make the longest point texts, which must fit the room taken ahead.
 TEST(BatchFaults, AddressSpaceLimitsLeaveFewerWorkersAndTheSameFiles) {
   if (kSanitizerShadow) GTEST_SKIP() << "an address-space limit would measure the sanitizer";
   const int kKilobytes[] = {12000, 16000, 20000, 30000, 50000, 100000, 200000, 600000};
-  for (const std::string format : {"", " --format mesh2"}) {
+  for (const std::string& job :
+       {Fields("sin(x)*cos(z)", 200), Fields("sin(x)*cos(z)", 200) + " --format mesh2",
+        // One band as wide as the grid: the longest row texts.
+        Fields("10^30*sin(x*z)", 200) + " --decimals 6 --threads 1",
+        Fields("10^30*sin(x*z)", 200) + " --decimals 6 --threads 1 --format mesh2"}) {
     TempDir dir;
-    const std::string run = Batch() + Fields("sin(x)*cos(z)", 300) + format;
+    const std::string run = Batch() + job;
     ASSERT_EQ(RunCommand(run).status, 0);
     const std::string pov = ReadFile("big.pov"), inc = ReadFile("big.inc");
+    bool done_with_less = false;
     for (const int kilobytes : kKilobytes) {
-      SCOPED_TRACE(format + " under " + std::to_string(kilobytes) + " KB");
+      SCOPED_TRACE(job + " under " + std::to_string(kilobytes) + " KB");
       PlantEarlierPair();
       const std::string limit = "ulimit -v " + std::to_string(kilobytes) + "; ";
       const CommandResult r = RunCommand(limit + run);
       if (r.status == 127) continue;  // too little to load the program at all
       // Where a run of the whole grid on every core was reported lost.
-      if (kilobytes >= 100000) {
+      if (kilobytes >= 100000 || done_with_less) {
         EXPECT_EQ(r.status, 0) << r.output;
       }
       if (r.status == 0) {
+        done_with_less = true;
         EXPECT_EQ(ReadFile("big.pov"), pov);
         EXPECT_EQ(ReadFile("big.inc"), inc);
         EXPECT_EQ(Entries(), (std::vector<std::string>{"big.inc", "big.pov"}));
@@ -296,8 +304,10 @@ TEST(BatchFaults, AddressSpaceLimitsLeaveFewerWorkersAndTheSameFiles) {
       EXPECT_EQ(r.status, 203) << r.output;
       EXPECT_NE(r.output.find("Runtime error 203 at 0000:0000."), std::string::npos) << r.output;
       ExpectEarlierPairAlone();
-      EXPECT_EQ(RunCommand(limit + run + " --threads 1").status, 203)
-          << "one worker finishes where every core was refused";
+      if (job.find("--threads") == std::string::npos) {
+        EXPECT_EQ(RunCommand(limit + run + " --threads 1").status, 203)
+            << "one worker finishes where every core was refused";
+      }
     }
   }
 }
@@ -305,6 +315,8 @@ TEST(BatchFaults, AddressSpaceLimitsLeaveFewerWorkersAndTheSameFiles) {
 // Threads the system refuses (a process limit) leave the work to the
 // workers that started, or to the writer alone; the files are the same.
 TEST(BatchFaults, RefusedThreadsLeaveTheWorkToFewerWithTheSameFiles) {
+  // LeakSanitizer cannot run under ptrace, and TSan starts a thread of its own.
+  if (kSanitizerShadow) GTEST_SKIP() << "the sanitizers' runtimes do not run under strace";
   if (RunCommand("strace -o /dev/null true").status != 0) GTEST_SKIP() << "no usable strace";
   for (const std::string format : {"", " --format mesh2"}) {
     TempDir dir;

@@ -38,6 +38,7 @@ class CountingMesh final : public MeshWriter {
   void WriteClosing(OutputChannel&) override {}
   std::uint64_t VerticesWritten(std::uint64_t) const override { return 0; }
   std::size_t TypicalPointBytes() const override { return 8; }
+  std::size_t MostPointBytes() const override { return 12; }  // a column's number
 
   mutable std::atomic<int> samples{0};
   int fail_at_column = -1, fail_at_row = -1;

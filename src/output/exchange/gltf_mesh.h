@@ -26,6 +26,7 @@ class GltfMesh final : public ExchangeMesh {
                        PointPlace place, std::string* text) const override;
   void WriteTail(OutputChannel& out) override;
   std::size_t TypicalPointBytes() const override { return kBinaryPointBytes; }
+  std::size_t MostPointBytes() const override { return kBinaryPointBytes; }
 
  protected:
   std::string BaseText(std::string_view text, Extended base) const override {

@@ -133,4 +133,7 @@ std::size_t ObjMesh::TypicalPointBytes() const {
   return 8 + 6 * (static_cast<std::size_t>(decimals_) + 5);
 }
 
+// "v ", "\nvn " and "\n" around two triples at their longest.
+std::size_t ObjMesh::MostPointBytes() const { return 2 * kTripleTextCapacity + 7; }
+
 }  // namespace hillcast

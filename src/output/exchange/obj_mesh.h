@@ -27,6 +27,7 @@ class ObjMesh final : public ExchangeMesh {
                        PointPlace place, std::string* text) const override;
   void WriteTail(OutputChannel&) override {}
   std::size_t TypicalPointBytes() const override;
+  std::size_t MostPointBytes() const override;
 
  protected:
   std::string BaseText(std::string_view text, Extended base) const override;

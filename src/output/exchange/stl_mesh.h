@@ -25,6 +25,7 @@ class StlMesh final : public ExchangeMesh {
                        PointPlace place, std::string* text) const override;
   void WriteTail(OutputChannel& out) override;
   std::size_t TypicalPointBytes() const override { return kBinaryPointBytes; }
+  std::size_t MostPointBytes() const override { return kBinaryPointBytes; }
   // Each facet's three corners.
   std::uint64_t VerticesWritten(std::uint64_t) const override { return 3 * triangles(); }
 

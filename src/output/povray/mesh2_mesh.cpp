@@ -85,4 +85,9 @@ std::size_t Mesh2Mesh::TypicalPointBytes() const {
   return 2 * (10 + 3 * (static_cast<std::size_t>(decimals_) + 4)) + 2 * 30;
 }
 
+// A centre's vertex and normal lines and its cell's faces.
+std::size_t Mesh2Mesh::MostPointBytes() const {
+  return 2 * kMesh2EntryCapacity + kMesh2CellCapacity;
+}
+
 }  // namespace hillcast

@@ -30,6 +30,7 @@ class Mesh2Mesh final : public MeshWriter {
   void SkipCell(OutputChannel& out, const CellPoints& cell) override;
   void WriteClosing(OutputChannel& out) override;
   std::size_t TypicalPointBytes() const override;
+  std::size_t MostPointBytes() const override;
   // Every grid point, those that hold the place of a point without value too.
   std::uint64_t VerticesWritten(std::uint64_t) const override { return vertices_; }
 

@@ -1,5 +1,6 @@
 #include "output/povray/union_mesh.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "output/numbers/point_text.h"
@@ -93,6 +94,10 @@ std::uint64_t MinimumUnionBytes(const MeshGrid& grid, int decimals) {
 // Six numbers of a few digits before the point.
 std::size_t UnionMesh::TypicalPointBytes() const {
   return 8 + 6 * (static_cast<std::size_t>(decimals_) + 5);
+}
+
+std::size_t UnionMesh::MostPointBytes() const {
+  return kPointTextCapacity + std::max(kCornerJoin.size(), kRecordTail.size());
 }
 
 }  // namespace hillcast

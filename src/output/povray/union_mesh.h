@@ -36,6 +36,7 @@ class UnionMesh final : public MeshWriter {
   std::size_t PutCellText(const CellPoints& cell, char* out) const override;
   void WriteClosing(OutputChannel& out) override;
   std::size_t TypicalPointBytes() const override;
+  std::size_t MostPointBytes() const override;
   // Three for every smooth triangle: the union shares none.
   std::uint64_t VerticesWritten(std::uint64_t cells) const override { return 12 * cells; }
 
