@@ -49,5 +49,38 @@ TEST(BatchThreads, RequestIsHeldToTheCores) {
   }
 }
 
+// --explain needs the formula alone and knows which fields were given; help
+// and version, asked for besides it, win.
+TEST(BatchExplainArguments, NeedOnlyTheFormula) {
+  const BatchParse alone = ParseBatchArguments({"--explain", "--formula", "x-y-z", "--x1", "2"});
+  ASSERT_TRUE(alone.request) << alone.error;
+  EXPECT_EQ(alone.request->action, BatchRequest::kExplain);
+  EXPECT_EQ(alone.request->fields[static_cast<std::size_t>(Field::kFormula)], "x-y-z");
+  FieldSet given{};
+  given[static_cast<std::size_t>(Field::kFormula)] = true;
+  given[static_cast<std::size_t>(Field::kX1)] = true;
+  EXPECT_EQ(alone.request->given, given);
+
+  const BatchParse all = ParseBatchArguments(Fields({"--explain"}));
+  ASSERT_TRUE(all.request) << all.error;
+  FieldSet every;
+  every.fill(true);
+  EXPECT_EQ(all.request->given, every);
+
+  const BatchParse none = ParseBatchArguments({"--explain", "--x1", "2"});
+  EXPECT_FALSE(none.request);
+  EXPECT_EQ(none.error, "missing --formula TEXT (see --help)");
+  const BatchParse run = ParseBatchArguments({"--formula", "x"});
+  EXPECT_FALSE(run.request);
+  EXPECT_EQ(run.error, "missing --x1 A (all eight fields are required; see --help)");
+
+  for (const char* other : {"--help", "--version"}) {
+    const BatchParse both = ParseBatchArguments({other, "--explain"});
+    ASSERT_TRUE(both.request) << both.error;
+    EXPECT_EQ(both.request->action,
+              other == std::string("--help") ? BatchRequest::kHelp : BatchRequest::kVersion);
+  }
+}
+
 }  // namespace
 }  // namespace hillcast
