@@ -189,5 +189,23 @@ TEST(FormulaReadingTest, GeneratedFormulasReadAsTheyCompute) {
   }
 }
 
+// Text outside the syntax never reaches the reading in the tools, but it must
+// still end safely (the sanitizer builds watch the walks).
+TEST(FormulaReadingTest, AnyTextEndsSafely) {
+  std::mt19937 rng(21);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = i % 2 == 0 ? property::RandomText(rng)
+                                        : property::Mutate(property::GenerateFormula(rng), rng);
+    const FormulaReading reading = ReadFormulaTree(text);
+    // A damaged formula that is still one reads back as itself.
+    if (!CheckFormula(text)) {
+      EXPECT_EQ(ReadFormulaTree(reading.as_read).as_read, reading.as_read) << text;
+    }
+  }
+  for (const char* text : {"", "(", ")", "((((((((((", "x+", "-", "^^", "sin(", "2x", "(x)"}) {
+    ReadFormulaTree(text);
+  }
+}
+
 }  // namespace
 }  // namespace hillcast
