@@ -5,6 +5,7 @@
 #include "sampler/vertex_normals.h"
 
 namespace hillcast {
+namespace {
 
 void StartPoints(PointRow* row) {
   row->text.clear();
@@ -13,10 +14,11 @@ void StartPoints(PointRow* row) {
   row->heights = {};
 }
 
-void SamplePoint(const SweepSetup& s, Extended x, Extended z, PointRole role, PointPlace place,
-                 PointRow* row) {
+// The point (x, z) with its normal as the run's next point, point i.
+[[gnu::always_inline]] inline void SamplePoint(const SweepSetup& s, Extended x, Extended z,
+                                               PointRole role, PointPlace place, int i,
+                                               PointRow* row) {
   const GridFrame& g = s.grid.frame;
-  const int i = static_cast<int>(row->ends.size());
   Vector3 vertex{x, 0.0L, z};
   Vector3 normal;
   // After a break signal the rest of the row is left unsampled, so that
@@ -37,5 +39,33 @@ void SamplePoint(const SweepSetup& s, Extended x, Extended z, PointRole role, Po
 }
 
 void FinishPoints(PointRow* row) { row->text.append(kPointTextSlack, '\0'); }
+
+}  // namespace
+
+void SampleCellRow(const SweepSetup& s, int first, int width, int r, PointRow* low, PointRow* high,
+                   PointRow* centres, std::atomic<std::uint64_t>* cells_sampled) {
+  const GridAxis& zs = s.grid.zs;
+  const Extended* corner_x = s.grid.xs.corners.data() + first;
+  const Extended* centre_x = s.grid.xs.centres.data() + first;
+  if (low != nullptr) StartPoints(low);
+  StartPoints(high);
+  StartPoints(centres);
+  for (int i = 0; i <= width; ++i) {
+    const int column = first + i;
+    if (low != nullptr) {
+      SamplePoint(s, corner_x[i], zs.corners[r], PointRole::kCorner, {column, r}, i, low);
+    }
+    SamplePoint(s, corner_x[i], zs.corners[r + 1], PointRole::kCorner, {column, r + 1}, i, high);
+    if (i == 0) continue;
+    SamplePoint(s, centre_x[i - 1], zs.centres[r], PointRole::kCentre, {column - 1, r}, i - 1,
+                centres);
+    // The band's producer is its only writer.
+    cells_sampled->store(cells_sampled->load(std::memory_order_relaxed) + 1,
+                         std::memory_order_relaxed);
+  }
+  if (low != nullptr) FinishPoints(low);
+  FinishPoints(high);
+  FinishPoints(centres);
+}
 
 }  // namespace hillcast

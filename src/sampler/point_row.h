@@ -1,5 +1,6 @@
 // The samples of one run of grid points: their record texts and failures.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,16 +37,13 @@ struct PointRow {
   }
 };
 
-// A run of points is sampled point by point, in the order of the grid's
-// columns: StartPoints, SamplePoint for each, FinishPoints. Runs can so be
-// sampled side by side, so that a row's cells are complete one after another.
-void StartPoints(PointRow* row);
-// Samples the point (x, z) with its normal, written by the mesh format as a
-// sample of the given role at `place` (the row edge of corners, the row of
-// cells of centres), as the run's next point.
-void SamplePoint(const SweepSetup& setup, Extended x, Extended z, PointRole role, PointPlace place,
-                 PointRow* row);
-// Puts kPointTextSlack padding bytes behind the text.
-void FinishPoints(PointRow* row);
+// Samples the points of the cells first .. first + width - 1 of row r, with
+// their normals: the corners on the row's high edge (and on its low edge
+// too when `low` is given), each written by the mesh format as a corner,
+// and the centres. Column by column, so that the cells are
+// complete one after another: `cells_sampled` counts each as it is. Every
+// text is followed by kPointTextSlack padding bytes.
+void SampleCellRow(const SweepSetup& setup, int first, int width, int r, PointRow* low,
+                   PointRow* high, PointRow* centres, std::atomic<std::uint64_t>* cells_sampled);
 
 }  // namespace hillcast

@@ -142,38 +142,13 @@ void Band::ProduceOnDemand(int r) noexcept {
 }
 
 bool Band::ProduceRow(int r) {
-  const GridAxis& zs = s_.grid.zs;
-  const Extended* corner_x = s_.grid.xs.corners.data() + first_;
-  const Extended* centre_x = s_.grid.xs.centres.data() + first_;
   const int width = last_ - first_;
   BandRow& row = ring_[r % Depth()];  // the writer is done with this slot
   // The corners at this CellZ are the previous row's high corners; that
   // slot stays intact until the ring comes round to it again.
-  const bool low_corners = r == 0;
-  if (low_corners) {
-    StartPoints(&row.low);
-  } else {
-    row.low = ring_[(r - 1) % Depth()].high;
-  }
-  StartPoints(&row.high);
-  StartPoints(&row.centres);
-  // Column by column, so that the cells are complete one after another and
-  // the progress of a slow row can be shown as it goes.
-  for (int i = 0; i <= width; ++i) {
-    const int column = first_ + i;
-    if (low_corners) {
-      SamplePoint(s_, corner_x[i], zs.corners[0], PointRole::kCorner, {column, 0}, &row.low);
-    }
-    SamplePoint(s_, corner_x[i], zs.corners[r + 1], PointRole::kCorner, {column, r + 1}, &row.high);
-    if (i == 0) continue;
-    SamplePoint(s_, centre_x[i - 1], zs.centres[r], PointRole::kCentre, {column - 1, r},
-                &row.centres);
-    cells_sampled_.store(cells_sampled_.load(std::memory_order_relaxed) + 1,
-                         std::memory_order_relaxed);
-  }
-  if (low_corners) FinishPoints(&row.low);
-  FinishPoints(&row.high);
-  FinishPoints(&row.centres);
+  if (r > 0) row.low = ring_[(r - 1) % Depth()].high;
+  SampleCellRow(s_, first_, width, r, r == 0 ? &row.low : nullptr, &row.high, &row.centres,
+                &cells_sampled_);
   row.stop_at = -1;
   row.holes.clear();
   row.failure = {};
