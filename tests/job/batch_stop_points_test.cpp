@@ -163,5 +163,33 @@ TEST(BatchStopPoints, TheRunAfterASigkillInTheCommitLeavesAWholePair) {
   }
 }
 
+// A format of one file commits by one rename. A SIGKILL just before it
+// leaves the whole new file under its hidden name, which the next run puts
+// in place; just after it, the earlier file under a hidden name, which the
+// next run removes.
+TEST(BatchStopPoints, AOneFileFormatKilledAtItsRenameIsWholeAfterTheNextRun) {
+  const std::string arguments = Arguments("--format obj");
+  std::string expected;
+  {
+    const TempDir dir;
+    ASSERT_EQ(RunCommand(BuildDir() + "/hillcast-batch" + arguments).status, 0);
+    expected = ReadFile("big.obj");
+  }
+  for (const bool after : {false, true}) {
+    SCOPED_TRACE(after ? "after the rename" : "before the rename");
+    const TempDir dir;
+    std::ofstream("big.obj", std::ios::binary) << "earlier\n";
+    const CommandResult killed = RunWithFault(arguments, after ? "rename:1:9:after" : "rename:1:9");
+    ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.output;
+    const CommandResult next = RunCommand(
+        BuildDir() +
+        "/hillcast-batch --formula '1/x' --x1 -1 --z1 -1 --x2 1 --z2 1 --xsteps 4 --zsteps 4"
+        " --quiet --name big --format obj");
+    EXPECT_EQ(next.status, 200) << next.output;
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"big.obj"}));
+    EXPECT_TRUE(ReadFile("big.obj") == expected);
+  }
+}
+
 }  // namespace
 }  // namespace hillcast::testing
