@@ -8,6 +8,7 @@
 # make bench  builds and runs the benchmarks (bench/results.md)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+TSAN_RUN = halt_on_error=1
 
 .PHONY: all build deps run test test-clang bench sanitize test-tsan check-format package fuzz clean
 
@@ -38,6 +39,18 @@ sanitize: deps
 	cmake --build build-sanitize -j $(JOBS)
 	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
+# A report ends the program at once (status 66), also one that a signal
+# would end before its exit could report it. The timing tests (ctest label
+# "timing": a bound on how long a stop takes)
+# run after the rest, one at a time, so that the suite's own load cannot
+# push them past their bounds; the fuzz test builds its targets with ASan,
+# not TSan, and runs in the other builds.
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build build-tsan -j $(JOBS)
+	TSAN_OPTIONS=$(TSAN_RUN) ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -LE 'timing|fuzz'
+	TSAN_OPTIONS=$(TSAN_RUN) ctest --test-dir build-tsan --output-on-failure -j 1 -L timing
+
 check-format: deps
 	scripts/check-format.sh
 
@@ -53,4 +66,4 @@ fuzz:
 	fuzz/run $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-debug build-sanitize build-clang build-bench
+	rm -rf build build-debug build-sanitize build-tsan build-clang build-bench

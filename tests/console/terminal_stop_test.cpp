@@ -126,7 +126,7 @@ TEST(TerminalStop, AFifoAndALinkAtTheNamesAreReplaced) {
 // Under an address-space limit the form either runs to its end or ends with
 // run-time error 203; never an abort, and the terminal is given back.
 TEST(TerminalStop, AddressSpaceLimitsEndWithTheFilesOrError203) {
-  if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit would measure the sanitizer";
+  if (kSanitizerShadow) GTEST_SKIP() << "an address-space limit would measure the sanitizer";
   for (const int megabytes : {8, 16, 40, 100, 300}) {
     SCOPED_TRACE(std::to_string(megabytes) + " MB");
     TmuxPane pane;

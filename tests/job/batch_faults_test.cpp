@@ -94,7 +94,7 @@ TEST(BatchFaults, EveryStopLeavesTheEarlierPairAndNothingElse) {
   };
   std::vector<StopCase> all(std::begin(cases), std::end(cases));
   // The sanitizer's runtime needs address space and descriptors of its own.
-  if (!kAddressSanitizer) {
+  if (!kSanitizerShadow) {
     all.push_back({"no descriptor for the include file",
                    "prlimit --nofile=5 " + Batch() + Fields("x", 2), 4,
                    "Runtime error 004 at 0000:0000."});
@@ -226,7 +226,7 @@ TEST(BatchFaults, ConcurrentRunsLeaveOneWholePair) {
 // A stack limit larger than the address space keeps no worker from
 // starting: the tool sizes its threads' stacks itself. The files are the same.
 TEST(BatchFaults, NoWorkerThreadStillWritesTheSameFiles) {
-  if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit would measure the sanitizer";
+  if (kSanitizerShadow) GTEST_SKIP() << "an address-space limit would measure the sanitizer";
   for (const std::string format : {"", " --format mesh2"}) {
     SCOPED_TRACE(format);
     TempDir dir;
@@ -245,7 +245,7 @@ TEST(BatchFaults, NoWorkerThreadStillWritesTheSameFiles) {
 // Whatever the address-space limit, the tool ends with its files or with
 // run-time error 203, never an abort.
 TEST(BatchFaults, AddressSpaceLimitsEndWithTheFilesOrError203) {
-  if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit would measure the sanitizer";
+  if (kSanitizerShadow) GTEST_SKIP() << "an address-space limit would measure the sanitizer";
   for (int kilobytes = 6000; kilobytes <= 40000; kilobytes += 1700) {
     SCOPED_TRACE(std::to_string(kilobytes) + " KB");
     TempDir dir;
