@@ -10,6 +10,11 @@ namespace hillcast {
 void InstallBreakHandlers();
 // The last of those signals received, or 0.
 int PendingBreakSignal() noexcept;
+// Notes a break as the handler of `signal_number` would, for a cause the
+// tool finds itself: a terminal that hung up while SIGHUP could not reach
+// the tool. The sweep's workers and long evaluations then stop as for the
+// signal.
+void NoteBreakSignal(int signal_number) noexcept;
 // Puts the default actions back (before a signal is raised again to end).
 void RemoveBreakHandlers();
 

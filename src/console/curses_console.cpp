@@ -75,6 +75,9 @@ bool CursesConsole::LookAtInput() {
   pollfd input{STDIN_FILENO, POLLIN, 0};
   if (poll(&input, 1, 0) <= 0) return false;
   if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    // As SIGHUP would: the sweep's workers stop too, also inside a long
+    // evaluation, instead of finishing their rows.
+    if (PendingBreakSignal() == 0) NoteBreakSignal(SIGHUP);
     hung_up_ = true;
     return false;
   }

@@ -86,6 +86,30 @@ TEST(SlowSweep, AResizeUndoneBetweenTwoUpdatesIsRedrawnWhole) {
   EndTheRun(pane);
 }
 
+// A closed terminal that SIGHUP cannot tell (a parent blocked it): the tool
+// finds the hangup itself and ends as for SIGHUP, its workers too, also in
+// the middle of a row that would take minutes.
+TEST(SlowSweep, AClosedTerminalEndsALongRowAtOnceWithSighupBlocked) {
+  if (!HavePerl()) GTEST_SKIP() << "perl is needed to block SIGHUP";
+  constexpr std::string_view kLongRow[] = {
+      "(1+x/25000000)^2147483647", "-1", "-1", "0.5", "1", "30000", "1", "slow"};
+  TmuxPane pane;
+  StartTool(pane, kSighupBlocked);
+  const int pid = pane.ChildPid();
+  ASSERT_GT(pid, 0);
+  TypeAll(pane, kLongRow);
+  ASSERT_TRUE(SweepRuns(pane, pid)) << pane.Screen();
+  TmuxCommand(pane, "kill-pane");
+  EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(pid); }, seconds(10)))
+      << "the tool still samples its row after the terminal closed";
+  EXPECT_TRUE(WaitUntil([&] { return ProcessesIn(pane.dir()).empty(); }, seconds(10)));
+  if (!ProcessEnded(pid)) kill(pid, SIGKILL);
+  for (const auto& entry : std::filesystem::directory_iterator(pane.dir())) {
+    EXPECT_EQ(entry.path().filename().string().rfind("stty.", 0), 0u)
+        << "left behind: " << entry.path().filename();
+  }
+}
+
 // The screen cleared behind the tool's back, then a SIGWINCH with the terminal at
 // its size: the tool cannot know what the terminal dropped, so every
 // SIGWINCH sends the whole screen again.

@@ -26,6 +26,13 @@ namespace hillcast::testing {
 inline const std::string kHillcast = (BuildDir() / "hillcast").string();
 inline const std::string kHillcastBatch = (BuildDir() / "hillcast-batch").string();
 
+// Blocks SIGHUP before it starts the tool, so that the hangup of the terminal
+// is all that tells the tool its terminal has gone.
+inline const std::string kSighupBlocked =
+    "perl -e 'use POSIX; sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGHUP)); exec @ARGV' ";
+
+inline bool HavePerl() { return std::system("perl -MPOSIX -e 1 > /dev/null 2>&1") == 0; }
+
 // The tool between two records of the terminal's settings; "SAVED=42" tells
 // that the second one is written. `wrapper` goes in front of the tool.
 inline std::string CommandLine(const std::string& wrapper = "") {

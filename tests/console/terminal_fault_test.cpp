@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// Blocks SIGHUP before it starts the tool, so that the hangup of the terminal
-// is all that tells the tool its terminal has gone.
-const std::string kSighupBlocked =
-    "perl -e 'use POSIX; sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGHUP)); exec @ARGV' ";
-
-bool HavePerl() { return std::system("perl -MPOSIX -e 1 > /dev/null 2>&1") == 0; }
-
 // ------------------------------------------------------ the terminal closed
 
 struct PaneKill {
