@@ -174,7 +174,7 @@ StagingFailure StagedFiles::Commit() noexcept {
     // cannot be locked commits without one.
     if (lock.held()) RecoverInterruptedCommit(folder_fd_);
     failure = ChooseNames();
-    if (!failure && lock.held()) failure = WriteJournal();
+    if (!failure && lock.held()) WriteJournal();
     if (!failure) failure = NameAll();
     if (!failure) failure = CloseAll();
     if (!failure) failure = RenameAll();
@@ -204,29 +204,24 @@ StagingFailure StagedFiles::ChooseNames() noexcept {
 }
 
 // What a run killed from here on leaves for the next one: each staged
-// file's hidden name and inode, and what stands at its final name.
-StagingFailure StagedFiles::WriteJournal() noexcept {
-  StagingFailure failure{0, 0, "cannot replace", 0, false};
+// file's hidden name and inode, and what stands at its final name. A journal
+// that cannot be written (a disk full to the last block) does not fail the
+// run: its commit goes on as safely as every commit did without one.
+void StagedFiles::WriteJournal() noexcept {
   try {
     std::vector<JournalEntry> entries;
     for (int m = 0; m < size(); ++m) {
       struct stat st {
       }, at{};
-      if (fstat(files_[m].fd, &st) != 0) {
-        failure.error = errno;
-        failure.member = m;
-        return failure;
-      }
+      if (fstat(files_[m].fd, &st) != 0) return;
       const bool present = fstatat(folder_fd_, names_[m].c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0;
       entries.push_back(JournalEntry{files_[m].temp.empty() ? chosen_[m] : files_[m].temp,
                                      names_[m], static_cast<std::uint64_t>(st.st_ino),
                                      present ? static_cast<std::uint64_t>(at.st_ino) : 0});
     }
-    failure.error = WriteCommitJournal(folder_fd_, entries);
-  } catch (...) {
-    failure.error = ENOMEM;
+    WriteCommitJournal(folder_fd_, entries);
+  } catch (...) {  // no memory for the entries
   }
-  return failure;
 }
 
 // An unnamed temporary gets its hidden name now, just before the rename.

@@ -70,7 +70,7 @@ class StagedFiles {
   void RecoverOnce() noexcept;
   StagingFailure CreateNamed(int member) noexcept;
   StagingFailure ChooseNames() noexcept;
-  StagingFailure WriteJournal() noexcept;
+  void WriteJournal() noexcept;
   StagingFailure NameAll() noexcept;
   StagingFailure CloseAll() noexcept;
   StagingFailure RenameAll() noexcept;
