@@ -145,6 +145,8 @@ std::string BatchRefusalText(const JobRefusal& refusal, const FieldTexts& fields
   return option + ": " + message;
 }
 
+std::string ShownArgument(std::string_view text) { return Shown(text); }
+
 std::string BatchHelpText() {
   std::string text =
       "Usage: " + std::string(kBatchUsage) + "\n\n" + std::string(kBatchSummary) + "\n\nOptions:\n";

@@ -43,4 +43,8 @@ unsigned WorkerThreads(unsigned requested, unsigned cores);
 
 std::string BatchHelpText();
 
+// A command-line text as it may be shown on a terminal (cut, control
+// characters and bytes above 127 as \xNN).
+std::string ShownArgument(std::string_view text);
+
 }  // namespace hillcast

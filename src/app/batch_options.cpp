@@ -1,5 +1,7 @@
 #include "app/batch_options.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <initializer_list>
 #include <utility>
@@ -125,6 +127,21 @@ std::string ApplyRender(std::string_view value, BatchRequest* r) {
 }
 
 // The count asked for; WorkerThreads holds it to the cores once all is read.
+// The folder must be there: it is where the files, their staging and the
+// lock go; a name is never made into a folder.
+std::string ApplyOutputDir(std::string_view value, BatchRequest* r) {
+  const std::string folder(value);
+  struct stat st {};
+  if (folder.empty() || ::stat(folder.c_str(), &st) != 0) {
+    return "--output-dir: there is no folder \"" + ShownArgument(value) + "\"";
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    return "--output-dir: \"" + ShownArgument(value) + "\" is not a folder";
+  }
+  r->options.output_dir = folder;
+  return {};
+}
+
 std::string ApplyThreads(std::string_view value, BatchRequest* r) {
   const auto t = ParseInteger(value);
   if (!t || *t < 1 || *t > 1024) return "--threads: give a whole number from 1 to 1024";
@@ -208,6 +225,9 @@ std::span<const BatchOption> BatchOptions() {
        "after writing the files, render NAME.png with POV-Ray at SIZE pixels, "
        "given as WIDTHxHEIGHT (for example 640x480), antialiased",
        false, ApplyRender},
+      {"output-dir", "DIR",
+       "write the files into the folder DIR, which must exist, instead of the current one", false,
+       ApplyOutputDir},
       {"threads", "N",
        "worker threads (default: all cores, the writer on one and the workers on the "
        "others; at most the cores are used); the files do not depend on it",

@@ -29,8 +29,9 @@ namespace {
 // --render: POV-Ray turns the files in place into NAME.png, its progress on
 // the bar when there is one.
 int Render(const BatchRequest& request, const Job& job, ProgressBar* bar) {
-  const RenderRequest render{
-      job.scene_file(), OutputFileName(job.params().SceneName, kPictureExtension), *request.render};
+  const RenderRequest render{job.shown(job.scene_file()),
+                             job.shown(OutputFileName(job.params().SceneName, kPictureExtension)),
+                             *request.render};
   RenderContext context;
   if (bar) {
     bar->ShowRender(RenderProgress{});

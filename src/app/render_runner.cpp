@@ -423,18 +423,24 @@ std::optional<RenderSize> ParseRenderSize(std::string_view text) {
 }
 
 // +V for the status lines, -C so that no earlier render state is taken up.
+// A scene in another folder (--output-dir) includes its NAME.inc from
+// there: POV-Ray looks for include files in the current folder and the
+// library paths only, so that folder becomes one (+L).
 std::vector<std::string> PovrayArguments(const RenderRequest& r, const std::string& output_file) {
-  return {"povray",
-          "+I" + r.scene_file,
-          "+O" + output_file,
-          "+FN",
-          "+W" + std::to_string(r.size.width),
-          "+H" + std::to_string(r.size.height),
-          "+A",
-          "-D",
-          "-P",
-          "+V",
-          "-C"};
+  std::vector<std::string> arguments{"povray",
+                                     "+I" + r.scene_file,
+                                     "+O" + output_file,
+                                     "+FN",
+                                     "+W" + std::to_string(r.size.width),
+                                     "+H" + std::to_string(r.size.height),
+                                     "+A",
+                                     "-D",
+                                     "-P",
+                                     "+V",
+                                     "-C"};
+  const std::string folder = std::filesystem::path(r.scene_file).parent_path().string();
+  if (!folder.empty()) arguments.push_back("+L" + folder);
+  return arguments;
 }
 
 RenderOutcome RenderPicture(const RenderRequest& request, const RenderContext& context) {

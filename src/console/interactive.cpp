@@ -28,7 +28,7 @@ int Finish(const SessionEnd& end) {
 
 }  // namespace
 
-int RunInteractive() {
+int RunInteractive(const std::string& output_dir) {
   if (const std::optional<std::string> problem = CheckTerminal()) {
     std::fprintf(stderr, "%s\n", problem->c_str());
     return kStatusCannotStart;
@@ -37,7 +37,7 @@ int RunInteractive() {
     CursesConsole console;
     SessionEnd end;
     try {
-      end = RunSession(console);
+      end = RunSession(console, output_dir);
     } catch (const std::exception& error) {
       end = SessionEnd{{kStatusCannotStart, {}, error.what()}, 0};
     }

@@ -1,10 +1,11 @@
 // The interactive tool from start to end.
 #pragma once
+#include <string>
 
 namespace hillcast {
 
 // Checks the terminal, runs the session on it and gives the terminal back.
 // Returns the exit code.
-int RunInteractive();
+int RunInteractive(const std::string& output_dir = {});
 
 }  // namespace hillcast

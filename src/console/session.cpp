@@ -12,16 +12,17 @@
 namespace hillcast {
 namespace {
 
-JobOptions InteractiveOptions() {
+JobOptions InteractiveOptions(const std::string& output_dir) {
   JobOptions options;
+  options.output_dir = output_dir;
   options.decimals = 2;
   options.threads = 0;
   options.space_check = true;
   return options;
 }
 
-void RunJobWithProgress(Console& console) {
-  const JobOptions options = InteractiveOptions();
+void RunJobWithProgress(Console& console, const std::string& output_dir) {
+  const JobOptions options = InteractiveOptions(output_dir);
   const Job job =
       RunForm(console, [&](const FieldTexts& typed) { return PrepareJob(typed, options); });
   console.SetForeground(kWhite);
@@ -43,9 +44,9 @@ SessionEnd EndAfterBreak(Console& console, int signal_number) {
 
 }  // namespace
 
-SessionEnd RunSession(Console& console) {
+SessionEnd RunSession(Console& console, const std::string& output_dir) {
   try {
-    RunJobWithProgress(console);
+    RunJobWithProgress(console, output_dir);
     RunEndSequence(console);
     return SessionEnd{};
   } catch (const ConsoleBreak& stop) {

@@ -16,6 +16,8 @@ struct SessionEnd : RunEnd {
 // Runs the whole session on `console` in the current directory. A break
 // writes "^C" and a line end on the console; every other ending is told in
 // the result, with the console still open.
-SessionEnd RunSession(Console& console);
+// output_dir: the folder the files go into, as given on the command line
+// ("": the current one).
+SessionEnd RunSession(Console& console, const std::string& output_dir = {});
 
 }  // namespace hillcast

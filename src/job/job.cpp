@@ -38,9 +38,9 @@ std::string Size(double bytes) {
   return size + " " + units[u];
 }
 
-std::optional<std::string> CheckSpace(std::uint64_t needed) {
+std::optional<std::string> CheckSpace(const std::string& folder, std::uint64_t needed) {
   struct statvfs fs {};
-  if (statvfs(".", &fs) != 0) return std::nullopt;  // unknown: let the writes tell
+  if (statvfs(folder.c_str(), &fs) != 0) return std::nullopt;  // unknown: let the writes tell
   const std::uint64_t free_bytes = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
   if (needed <= free_bytes) return std::nullopt;
   return "the files would take at least " + Size(static_cast<double>(needed)) + ", but only " +
@@ -56,8 +56,8 @@ std::string Job::mesh_file() const {
 }
 
 std::vector<std::string> Job::output_files() const {
-  if (!FormatOf(options_.format).pov_scene) return {mesh_file()};
-  return {scene_file(), mesh_file()};
+  if (!FormatOf(options_.format).pov_scene) return {shown(mesh_file())};
+  return {shown(scene_file()), shown(mesh_file())};
 }
 
 PreparedJob PlanJob(const RunParameters& params, const JobOptions& options) {
@@ -81,7 +81,7 @@ PreparedJob PlanJob(const RunParameters& params, const JobOptions& options) {
   if (options.space_check) {
     const std::uint64_t needed = format.minimum_bytes(GridOf(job.grid_), job.options_.decimals) +
                                  (format.pov_scene ? kSceneMinimumBytes : 0);
-    if (auto m = CheckSpace(needed)) {
+    if (auto m = CheckSpace(job.folder(), needed)) {
       return WholeSet(*m);
     }
   }
@@ -111,7 +111,7 @@ constexpr int kSceneMember = 1;
 // NAME.pov, whole. Returns the bytes written.
 std::uint64_t WriteSceneFile(OutputChannel& out, StagedFiles& files, const Job& job,
                              SceneWriter& scene, const HeightRange& heights) {
-  out.OpenOutput(files, kSceneMember);
+  out.OpenOutput(files, kSceneMember, job.options().output_dir);
   out.CheckOutput();
   const std::string mesh_file = job.mesh_file();
   const SceneFacts facts{job.params().Formula, job.params().SceneName, mesh_file, job.grid().frame,
@@ -142,7 +142,7 @@ std::uint64_t WriteSceneFile(OutputChannel& out, StagedFiles& files, const Job& 
 // the include file is left open.
 SweepOutcome WriteMeshFile(OutputChannel& out, StagedFiles& files, const Job& job, MeshWriter& mesh,
                            ProgressSink& progress) {
-  out.OpenOutput(files, kMeshMember);
+  out.OpenOutput(files, kMeshMember, job.options().output_dir);
   out.CheckOutput();
   mesh.WriteHeader(out, GridOf(job.grid()));
   const SweepSetup setup{job.formula(), job.grid(), mesh, job.options().threads,
@@ -168,13 +168,13 @@ SweepOutcome WriteMeshFile(OutputChannel& out, StagedFiles& files, const Job& jo
 
 // Both files whole: they replace the earlier pair. A failure is reported
 // like a failed close, at the file's length.
-void CommitFiles(StagedFiles& files) {
+void CommitFiles(StagedFiles& files, const Job& job) {
   const StagingFailure f = files.Commit();
   if (!f) return;
   if (f.stopped) throw RunStopped(PendingBreakSignal());
-  throw RunTimeError(
-      RunTimeErrorFromErrno(f.error), static_cast<std::uint32_t>(f.location),
-      std::string(f.action) + " " + files.name(f.member) + ": " + std::strerror(f.error));
+  throw RunTimeError(RunTimeErrorFromErrno(f.error), static_cast<std::uint32_t>(f.location),
+                     std::string(f.action) + " " + job.shown(files.name(f.member)) + ": " +
+                         std::strerror(f.error));
 }
 
 }  // namespace
@@ -191,7 +191,7 @@ JobSummary RunJob(const Job& job, ProgressSink& progress) {
   // were. The surface's file comes first, then the scene that names it.
   std::vector<std::string> names{job.mesh_file()};
   if (format.pov_scene) names.push_back(job.scene_file());
-  StagedFiles files(".", std::move(names));
+  StagedFiles files(job.folder(), std::move(names));
   OutputChannel out(kJobBufferBlocks);
   if (format.pov_scene && !scene->NeedsHeights()) {
     summary.bytes += WriteSceneFile(out, files, job, *scene, HeightRange{});
@@ -208,7 +208,7 @@ JobSummary RunJob(const Job& job, ProgressSink& progress) {
   if (format.pov_scene && scene->NeedsHeights()) {
     summary.bytes += WriteSceneFile(out, files, job, *scene, swept.heights);
   }
-  CommitFiles(files);
+  CommitFiles(files, job);
   progress.ShowDone();  // "100" only once every file is in place
   return summary;
 }

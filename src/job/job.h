@@ -34,6 +34,8 @@ struct JobOptions {
   bool holes = false;  // leave out cells that touch a point without value
   // The plane an exchange format's solid closes down to (--solid BASE).
   std::optional<Extended> solid_base = std::nullopt;
+  // The folder the files go into, as the user gave it; "": the current one.
+  std::string output_dir = {};
 };
 
 // A job that can run: fields read, grid planned, formula compiled. Made only
@@ -48,9 +50,13 @@ class Job {
   std::string scene_file() const { return OutputFileName(params_.SceneName, kSceneExtension); }
   // The surface's file, NAME and the format's extension.
   std::string mesh_file() const;
-  // Every file the run writes, as the summary names them: NAME.pov first
-  // when the format has a scene.
+  // Every file the run writes, as the summary names them (in the output
+  // folder as given): NAME.pov first when the format has a scene.
   std::vector<std::string> output_files() const;
+  // The folder the files, their staging and the lock are in.
+  std::string folder() const { return options_.output_dir.empty() ? "." : options_.output_dir; }
+  // A file of the run as messages name it.
+  std::string shown(const std::string& file) const { return OutputPath(options_.output_dir, file); }
 
  private:
   friend std::variant<JobRefusal, Job> PlanJob(const RunParameters&, const JobOptions&);
@@ -104,7 +110,7 @@ class SolidRefusal : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Runs the job in the current directory. Throws RunTimeError on an output
+// Runs the job in its output folder. Throws RunTimeError on an output
 // failure, FormulaFailure where the formula has no value, SolidRefusal, and lets through
 // whatever the progress sink throws (a break).
 JobSummary RunJob(const Job& job, ProgressSink& progress);

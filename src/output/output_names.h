@@ -34,4 +34,13 @@ inline std::string OutputFileName(std::string_view scene_name, std::string_view 
   return name;
 }
 
+// A file in the output folder as messages and the summary name it: the
+// folder as given ("" for the current one), then the file's name.
+inline std::string OutputPath(std::string_view folder, std::string_view file) {
+  std::string path(folder);
+  if (!path.empty() && path.back() != '/') path += '/';
+  path.append(file);
+  return path;
+}
+
 }  // namespace hillcast

@@ -32,10 +32,10 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-void GltfMesh::WriteHeader(OutputChannel&, const MeshGrid&) {
-  positions_ = std::make_unique<SpillFile>("the positions");
-  normals_ = std::make_unique<SpillFile>("the normals");
-  indices_ = std::make_unique<SpillFile>("the indices");
+void GltfMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
+  positions_ = std::make_unique<SpillFile>("the positions", out.folder());
+  normals_ = std::make_unique<SpillFile>("the normals", out.folder());
+  indices_ = std::make_unique<SpillFile>("the indices", out.folder());
 }
 
 void GltfMesh::AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole, PointPlace,

@@ -24,9 +24,9 @@ void PlyMesh::WriteCounts(OutputChannel& out, std::uint64_t vertices, std::uint6
 }
 
 void PlyMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
-  face_spill_ = std::make_unique<SpillFile>("the faces");
+  face_spill_ = std::make_unique<SpillFile>("the faces", out.folder());
   if (holes_) {
-    vertex_spill_ = std::make_unique<SpillFile>("the vertices");
+    vertex_spill_ = std::make_unique<SpillFile>("the vertices", out.folder());
     return;
   }
   WriteCounts(out, WholeGridVertices(), WholeGridTriangles());

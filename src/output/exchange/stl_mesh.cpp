@@ -33,7 +33,7 @@ void StlMesh::WriteCount(OutputChannel& out, std::uint64_t facets) {
 
 void StlMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
   if (holes_) {
-    facet_spill_ = std::make_unique<SpillFile>("the facets");
+    facet_spill_ = std::make_unique<SpillFile>("the facets", out.folder());
     return;
   }
   WriteCount(out, WholeGridTriangles());

@@ -11,6 +11,7 @@
 
 #include "output/files/staged_files.h"
 #include "output/numbers/real_text.h"
+#include "output/output_names.h"
 
 namespace hillcast {
 
@@ -43,8 +44,9 @@ void OutputChannel::OpenOutput(const std::string& name) {
   owns_fd_ = true;
 }
 
-void OutputChannel::OpenOutput(StagedFiles& files, int member) {
-  if (!StartFile(files.name(member))) return;
+void OutputChannel::OpenOutput(StagedFiles& files, int member, std::string_view shown_folder) {
+  if (!StartFile(OutputPath(shown_folder, files.name(member)))) return;
+  folder_ = files.folder();
   if (const StagingFailure f = files.Create(member)) {
     Fail(RunTimeErrorFromErrno(f.error), 0, f.action, f.error);
     return;

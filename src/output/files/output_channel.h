@@ -35,7 +35,9 @@ class OutputChannel {
   // do nothing while no file is open.
   // Creates the member's staged temporary file and writes into it;
   // closing hands over the rest and leaves the file to the commit of its set.
-  void OpenOutput(StagedFiles& files, int member);
+  // `shown_folder` stands before the file's name in messages: the folder as
+  // the user gave it, or "" for the current one.
+  void OpenOutput(StagedFiles& files, int member, std::string_view shown_folder = {});
   void WriteChar(char c, int width = 0);
   void WriteString(std::string_view s, int width = 0);
   void WriteInteger(std::int32_t v, int width = 0);
@@ -55,6 +57,9 @@ class OutputChannel {
   // Throws RunTimeError with the error status when it is set.
   void CheckOutput();
 
+  // The folder of the open staged file ("." otherwise): where its spill
+  // files go.
+  const std::string& folder() const noexcept { return folder_; }
   // Bytes appended to the current file so far (handed over or buffered).
   std::uint64_t bytes_written() const noexcept { return handed_ + pending_ + used_; }
 
@@ -86,6 +91,7 @@ class OutputChannel {
   void Release() noexcept;  // closes the handle, reporting a failure
 
   std::string name_;
+  std::string folder_ = ".";
   int fd_ = -1;
   bool owns_fd_ = true;  // false for a staged file: its set closes it
   int error_ = 0;

@@ -24,15 +24,15 @@ constexpr std::size_t kCopyChunk = 1 << 16;
 
 // O_TMPFILE where the file system has it; otherwise a fresh name, removed
 // at once.
-int OpenNameless() {
+int OpenNameless(const std::string& folder) {
   int fd;
   do {
-    fd = ::open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   } while (fd < 0 && errno == EINTR);
   if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
-  char name[] = ".hillcast-spill-XXXXXX";
-  fd = ::mkostemp(name, O_CLOEXEC);
-  if (fd >= 0) ::unlink(name);
+  std::string name = folder + "/.hillcast-spill-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
   return fd;
 }
 
@@ -40,8 +40,9 @@ int OpenNameless() {
 
 // The writer's thread is started here, before the sweep's workers take
 // their memory.
-SpillFile::SpillFile(std::string what)
+SpillFile::SpillFile(std::string what, const std::string& folder)
     : what_(std::move(what)),
+      folder_(folder),
       buffer_(kSpillBuffer),
       spare_(kSpillBuffer),
       background_(std::make_unique<BackgroundWriter>()) {}
@@ -61,7 +62,7 @@ void SpillFile::Fail(const char* action, int err, std::uint64_t location) {
 }
 
 void SpillFile::Open() {
-  fd_ = OpenNameless();
+  fd_ = OpenNameless(folder_);
   if (fd_ < 0) Fail("cannot create", errno, 0);
 }
 

@@ -17,7 +17,8 @@ namespace hillcast {
 class SpillFile {
  public:
   // what: the part it holds, for messages ("the normals").
-  explicit SpillFile(std::string what);
+  // folder: where it is made, beside the file it goes into.
+  explicit SpillFile(std::string what, const std::string& folder = ".");
   ~SpillFile();
   SpillFile(const SpillFile&) = delete;
   SpillFile& operator=(const SpillFile&) = delete;
@@ -42,6 +43,7 @@ class SpillFile {
   [[noreturn]] void Fail(const char* action, int err, std::uint64_t location);
 
   std::string what_;
+  std::string folder_;
   int fd_ = -1;
   std::vector<char> buffer_, spare_;  // spare_: the one being written
   std::size_t used_ = 0, pending_ = 0;

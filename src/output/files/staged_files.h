@@ -47,6 +47,7 @@ class StagedFiles {
   // The member's open temporary file, or -1.
   int descriptor(int member) const noexcept { return files_[member].fd; }
   const std::string& name(int member) const noexcept { return names_[member]; }
+  const std::string& folder() const noexcept { return folder_; }
 
   // Closes every file and, holding an exclusive lock on the folder, renames
   // them onto their names. On a failure the names keep what they held

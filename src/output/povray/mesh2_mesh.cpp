@@ -32,8 +32,8 @@ void Mesh2Mesh::WriteHeader(OutputChannel& out, const MeshGrid& grid) {
   }
   vertices_ = Mesh2VertexCount(grid.columns, grid.rows);
   WriteMesh2Head(out, formula_, scene_name_, vertices_);
-  normal_spill_ = std::make_unique<SpillFile>("the normals");
-  face_spill_ = std::make_unique<SpillFile>("the faces");
+  normal_spill_ = std::make_unique<SpillFile>("the normals", out.folder());
+  face_spill_ = std::make_unique<SpillFile>("the faces", out.folder());
 }
 
 void Mesh2Mesh::AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
