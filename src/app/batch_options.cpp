@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <initializer_list>
 #include <utility>
 
@@ -183,7 +182,7 @@ std::span<const BatchOption> BatchOptions() {
       "decimal places of every number in both files: 1 to " + std::to_string(kMaxDecimals) +
       ", or auto for the fewest that draw the grid faithfully (default 2)";
   // The eight fields first, under their names in the field table.
-  static const std::array<BatchOption, 22> kOptions{{
+  static const BatchOption kOptions[] = {
       {RuleOf(Field::kFormula).option, "TEXT", "the formula f(x,z), for example \"2*sin(x)+z^2\"",
        true, ApplyField<Field::kFormula>},
       {RuleOf(Field::kX1).option, "A", "one end of the x range", true, ApplyField<Field::kX1>},
@@ -241,7 +240,8 @@ std::span<const BatchOption> BatchOptions() {
        false, ApplyExplain},
       {"help", "", "show this help and exit", false, ApplyHelp},
       {"version", "", "show the version and exit", false, ApplyVersion},
-  }};
+  };
+  ;
   return kOptions;
 }
 

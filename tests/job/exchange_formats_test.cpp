@@ -63,7 +63,9 @@ struct Counts {
 };
 Counts SummaryCounts(const std::string& output) {
   Counts c;
-  const std::size_t at = output.find(": ");
+  // The summary line, whatever notes stand around it.
+  const std::size_t line = output.find(" cells, ");
+  const std::size_t at = output.rfind(": ", line);
   std::sscanf(output.c_str() + at, ": %lu cells, %lu triangles, %lu vertices", &c.cells,
               &c.triangles, &c.vertices);
   return c;

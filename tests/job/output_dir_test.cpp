@@ -49,8 +49,8 @@ TEST(OutputDir, TheFilesGoIntoTheFolderAndNowhereElse) {
     SCOPED_TRACE(c.options);
     TempDir dir;
     fs::create_directory("out");
-    const CommandResult r =
-        RunCommand(Batch() + Fields("sqrt(2-x*x-z*z)", 8, c.options) + " --output-dir " + c.folder);
+    const CommandResult r = RunCommand(Batch() + Fields("sqrt(3-(x*x+z*z))", 8, c.options) +
+                                       " --output-dir " + c.folder);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.rfind(c.summary, 0), 0u) << r.output;
     EXPECT_EQ(Entries("out"), c.files);
