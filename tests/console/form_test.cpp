@@ -51,7 +51,7 @@ class FormTest : public ::testing::Test {
 
   std::unique_ptr<ScreenModel> screen_ = std::make_unique<ScreenModel>();
   JobPreparer prepare_ = [](const FieldTexts& texts) { return PrepareJob(texts, kNoSpaceCheck); };
-  static constexpr JobOptions kNoSpaceCheck{2, 1, false};
+  static inline const JobOptions kNoSpaceCheck{2, 1, false};
 };
 
 TEST_F(FormTest, AcceptedFieldsBecomeTheRunParameters) {
