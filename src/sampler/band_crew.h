@@ -16,9 +16,9 @@ class StartGate;
 // rows) before any band is sampled, while room for the writer is held
 // aside; where some cannot have theirs, the crew is planned again with
 // shallower rings, then fewer bands, down to one, which changes no byte of
-// the files. A single
-// band whose thread is refused is sampled by the writer itself; only when
-// that band's memory cannot be had does the crew throw std::bad_alloc.
+// the files. A single band whose thread is refused is sampled by the writer
+// itself; only when that band's memory cannot be had does the crew throw
+// std::bad_alloc.
 class BandCrew {
  public:
   BandCrew(const SweepSetup& s, int columns);
