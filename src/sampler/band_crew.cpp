@@ -1,6 +1,7 @@
 #include "sampler/band_crew.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -47,6 +48,17 @@ constexpr int kMinRingDepth = 2, kMaxRingDepth = 64;
 // room for what it allocates during the sweep and after it.
 constexpr std::size_t kWriterRoom = 8 << 20;
 
+// Where an address-space or data limit is set, a worker's allocation during
+// the sweep could be refused: the rows then take room for their longest
+// texts ahead (Band::Reserve).
+bool AllocationsMayBeRefused() {
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) return true;
+  }
+  return false;
+}
+
 int RingDepth(int columns, const MeshWriter& mesh) {
   // Three runs of points a row and, put together by the workers, the cells'
   // records: about four records of three points each.
@@ -87,8 +99,9 @@ BandCrew::BandCrew(const SweepSetup& s, int columns) {
   // depth gives way first, then the workers. Threads refused after some
   // were started: as many workers as those.
   int depth = RingDepth(columns, s.mesh);
+  const bool reserve = AllocationsMayBeRefused();
   for (;;) {
-    const Attempt a = TryWorkers(s, columns, count, depth);
+    const Attempt a = TryWorkers(s, columns, count, depth, reserve);
     if (a.ready == count) return;
     Dismiss();
     if (a.thread_refused && a.ready > 0) {
@@ -103,11 +116,12 @@ BandCrew::BandCrew(const SweepSetup& s, int columns) {
   }
   // One band without a thread: the writer samples each row as it asks.
   bands_.push_back(std::make_unique<Band>(s, 0, columns, kMinRingDepth));
-  bands_.back()->Reserve();
+  if (reserve) bands_.back()->Reserve();
   bands_.back()->RunOnDemand();
 }
 
-BandCrew::Attempt BandCrew::TryWorkers(const SweepSetup& s, int columns, int count, int depth) {
+BandCrew::Attempt BandCrew::TryWorkers(const SweepSetup& s, int columns, int count, int depth,
+                                       bool reserve) {
   gate_ = std::make_unique<StartGate>();
   // With one worker the writer's room is not held: a run too tight for it
   // may still have room enough.
@@ -130,7 +144,7 @@ BandCrew::Attempt BandCrew::TryWorkers(const SweepSetup& s, int columns, int cou
       const int first = static_cast<int>(static_cast<long>(columns) * b / count);
       const int last = static_cast<int>(static_cast<long>(columns) * (b + 1) / count);
       bands_.push_back(std::make_unique<Band>(s, first, last, depth));
-      bands_.back()->Reserve();
+      if (reserve) bands_.back()->Reserve();
       ++attempt.ready;
     }
   } catch (const std::bad_alloc&) {

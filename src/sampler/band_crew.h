@@ -33,9 +33,10 @@ class BandCrew {
     int ready = 0;                // bands with their memory and thread
     bool thread_refused = false;  // the system started no more threads
   };
-  // Bands for `count` workers with rings of `depth` rows, each sampled on
-  // its own thread once all have their memory and thread (ready == count).
-  Attempt TryWorkers(const SweepSetup& s, int columns, int count, int depth);
+  // Bands for `count` workers with rings of `depth` rows (and their texts'
+  // room, with `reserve`), each sampled on its own thread once all have
+  // their memory and thread (ready == count).
+  Attempt TryWorkers(const SweepSetup& s, int columns, int count, int depth, bool reserve);
   void Dismiss() noexcept;
 
   std::unique_ptr<StartGate> gate_;

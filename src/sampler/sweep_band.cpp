@@ -40,8 +40,6 @@ Band::Band(const SweepSetup& s, int first, int last, int depth)
   for (std::size_t i = 0; i < ring_.size(); ++i) ring_[i].cells = texts_.get() + i * room;
 }
 
-// Room for every point at its longest and for every point failing: only
-// what is written is ever touched.
 void Band::Reserve() {
   const std::size_t corners = static_cast<std::size_t>(last_ - first_) + 1;
   const std::size_t text = corners * s_.mesh.MostPointBytes() + kPointTextSlack;

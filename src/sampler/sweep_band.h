@@ -62,10 +62,12 @@ class Band {
   // Takes the ring of `depth` rows; throws std::bad_alloc.
   Band(const SweepSetup& s, int first, int last, int depth);
 
-  // Takes the room of every row text the ring will hold, so that the rows
-  // allocate nothing more as a rule: a worker that never allocates costs no
-  // allocator arena of its own (64 MB of address space each with glibc).
-  // Throws std::bad_alloc.
+  // Takes room for every row text the ring will hold, every point at its
+  // longest and every point failing, so that the worker never allocates
+  // while it samples (and, never allocating, costs no glibc arena: 64 MB of
+  // address space). Taken, not touched; but the allocator's marks between
+  // small blocks touch most pages, so only a sweep whose later allocations
+  // could be refused takes it. Throws std::bad_alloc.
   void Reserve();
   void Run();  // on the band's own thread
   // For a band without a thread of its own: the writer samples each row
