@@ -31,7 +31,9 @@ void InstallBreakHandlers() {
 
 int PendingBreakSignal() noexcept { return break_signal.load(std::memory_order_relaxed); }
 
-void NoteBreakSignal(int signal_number) noexcept { break_signal = signal_number; }
+void NoteBreakSignal(int signal_number) noexcept {
+  break_signal.store(signal_number, std::memory_order_relaxed);
+}
 
 void RemoveBreakHandlers() {
   for (const int signal_number : kBreakSignals) std::signal(signal_number, SIG_DFL);
