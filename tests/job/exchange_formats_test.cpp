@@ -348,6 +348,20 @@ TEST(ExchangeFormats, RefusesASolidThatCannotBe) {
   }
 }
 
+// A .glb states its length in 32 bits: a grid whose file would pass 4 GiB is
+// refused before the sweep.
+TEST(ExchangeFormats, RefusesAGltfFilePast4GiB) {
+  TempDir dir;
+  const CommandResult big =
+      RunBatch("x", "-1", "-1", "1", "1", "6689", "6689", "g", "--format gltf --no-space-check");
+  EXPECT_EQ(big.status, 2) << big.output;
+  EXPECT_NE(big.output.find("a .glb file holds at most 4 GiB, and this grid's would take more; "
+                            "give fewer cells"),
+            std::string::npos)
+      << big.output;
+  EXPECT_TRUE(Entries().empty());
+}
+
 // What needs a POV-Ray scene is refused with a format that writes none.
 TEST(ExchangeFormats, RefusesWhatNeedsAScene) {
   struct Case {
