@@ -104,6 +104,25 @@ std::string ApplySolid(std::string_view value, BatchRequest* r) {
   return {};
 }
 
+// After --scene's row and --pretty's: only the fitted scene scales heights.
+std::string ApplyHeightScale(std::string_view value, BatchRequest* r) {
+  if (r->options.scene != SceneKind::kFit) {
+    return "--height-scale: only the fitted scene scales heights; give --scene fit or --pretty";
+  }
+  HeightScaleChoice& choice = r->options.height_scale;
+  if (value == "auto" || value == "true") {
+    choice = {value == "auto" ? HeightScaleChoice::kAuto : HeightScaleChoice::kTrue, 1};
+    return {};
+  }
+  const std::optional<Extended> typed = ParseReal(value);
+  const std::optional<Real6> stored = typed ? Real6::FromExtended(*typed) : std::nullopt;
+  if (!stored || !(stored->value() > 0)) {
+    return "--height-scale: give auto, true or a factor above 0, for example 10";
+  }
+  choice = {HeightScaleChoice::kFactor, stored->value()};
+  return {};
+}
+
 // --pretty stands for four options.
 std::string ApplyPretty(std::string_view, BatchRequest* r) {
   r->options.normals = NormalLength::kUnit;
@@ -209,6 +228,11 @@ std::span<const BatchOption> BatchOptions() {
        "fixed (the default: the camera and light of the form) or fit (camera, "
        "lights and colours fitted to the surface)",
        false, ApplyScene},
+      {"height-scale", "SCALE",
+       "with --scene fit: auto (the default: heights stretched to 1/4 of the larger side when "
+       "below 1/8 of it, squeezed to 1 side when above 2, else true to scale), true, or a "
+       "factor; the summary and NAME.pov give the factor",
+       false, ApplyHeightScale},
       {"holes", "", "leave out the cells that touch a point without value instead of stopping",
        false, ApplyHoles},
       {"solid", "BASE",

@@ -118,6 +118,7 @@ int Run(const BatchRequest& request, bool* done) {
       if (request.options.holes) {
         std::printf(", %llu cells left out", static_cast<unsigned long long>(s.cells_left_out));
       }
+      if (!s.scene_note.empty()) std::printf(", %s", s.scene_note.c_str());
       std::printf("\n");
       std::fflush(stdout);
     }

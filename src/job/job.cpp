@@ -110,12 +110,14 @@ constexpr int kSceneMember = 1;
 
 // NAME.pov, whole. Returns the bytes written.
 std::uint64_t WriteSceneFile(OutputChannel& out, StagedFiles& files, const Job& job,
-                             SceneWriter& scene, const HeightRange& heights) {
+                             SceneWriter& scene, const HeightRange& heights,
+                             const SurfaceOutline* outline) {
   out.OpenOutput(files, kSceneMember, job.options().output_dir);
   out.CheckOutput();
   const std::string mesh_file = job.mesh_file();
-  const SceneFacts facts{job.params().Formula, job.params().SceneName, mesh_file, job.grid().frame,
-                         job.options().decimals};
+  const SceneFacts facts{job.params().Formula,      job.params().SceneName, mesh_file,
+                         job.grid().frame,          job.options().decimals, outline,
+                         job.options().height_scale};
   SampleFailure failure;
   const bool done = scene.Write(out, facts, heights, [&](Extended x, Extended z, Extended* y) {
     failure = SampleHeight(job.formula(), x, z, y);
@@ -141,12 +143,12 @@ std::uint64_t WriteSceneFile(OutputChannel& out, StagedFiles& files, const Job& 
 // NAME.inc: header, the sweep's cells, closing. Returns what the sweep found;
 // the include file is left open.
 SweepOutcome WriteMeshFile(OutputChannel& out, StagedFiles& files, const Job& job, MeshWriter& mesh,
-                           ProgressSink& progress) {
+                           ProgressSink& progress, SurfaceOutline* outline) {
   out.OpenOutput(files, kMeshMember, job.options().output_dir);
   out.CheckOutput();
   mesh.WriteHeader(out, GridOf(job.grid()));
-  const SweepSetup setup{job.formula(), job.grid(), mesh, job.options().threads,
-                         job.options().holes};
+  const SweepSetup setup{job.formula(),         job.grid(),          mesh,
+                         job.options().threads, job.options().holes, outline};
   const SweepOutcome swept = SweepGrid(setup, out, progress);
   if (swept.failure) {
     out.Abandon();
@@ -194,10 +196,14 @@ JobSummary RunJob(const Job& job, ProgressSink& progress) {
   StagedFiles files(job.folder(), std::move(names));
   OutputChannel out(kJobBufferBlocks);
   if (format.pov_scene && !scene->NeedsHeights()) {
-    summary.bytes += WriteSceneFile(out, files, job, *scene, HeightRange{});
+    summary.bytes += WriteSceneFile(out, files, job, *scene, HeightRange{}, nullptr);
   }
   out.WriteInBackground();
-  const SweepOutcome swept = WriteMeshFile(out, files, job, *mesh, progress);
+  // A scene framed on the surface needs its outline, gathered by the sweep.
+  std::optional<SurfaceOutline> outline;
+  if (format.pov_scene && scene->NeedsHeights()) outline.emplace(job.grid().frame);
+  const SweepOutcome swept =
+      WriteMeshFile(out, files, job, *mesh, progress, outline ? &*outline : nullptr);
   summary.cells = swept.cells;
   summary.faces = format.faces_per_cell * swept.cells + mesh->ClosingFaces();
   summary.vertices = mesh->VerticesWritten(swept.cells);
@@ -206,7 +212,8 @@ JobSummary RunJob(const Job& job, ProgressSink& progress) {
   out.CloseOutput();
   out.CheckOutput();
   if (format.pov_scene && scene->NeedsHeights()) {
-    summary.bytes += WriteSceneFile(out, files, job, *scene, swept.heights);
+    summary.bytes += WriteSceneFile(out, files, job, *scene, swept.heights, &*outline);
+    summary.scene_note = scene->SummaryNote();
   }
   CommitFiles(files, job);
   progress.ShowDone();  // "100" only once every file is in place

@@ -15,6 +15,7 @@
 #include "job/run_parameters.h"
 #include "output/numbers/point_text.h"
 #include "output/output_names.h"
+#include "output/povray/scene_writer.h"
 #include "sampler/grid_plan.h"
 #include "sampler/progress_sink.h"
 
@@ -31,7 +32,8 @@ struct JobOptions {
   NormalLength normals = NormalLength::kAsComputed;
   MeshFormat format = MeshFormat::kUnion;
   SceneKind scene = SceneKind::kFixed;
-  bool holes = false;  // leave out cells that touch a point without value
+  bool holes = false;              // leave out cells that touch a point without value
+  HeightScaleChoice height_scale = {};  // of the fitted scene
   // The plane an exchange format's solid closes down to (--solid BASE).
   std::optional<Extended> solid_base = std::nullopt;
   // The folder the files go into, as the user gave it; "": the current one.
@@ -86,6 +88,7 @@ struct JobSummary {
   std::uint64_t vertices = 0;        // the vertices written, as the format has them
   std::uint64_t bytes = 0;           // both files together
   std::uint64_t cells_left_out = 0;  // with holes
+  std::string scene_note;            // the scene's word for the summary ("heights x 250")
 };
 
 // Stops the run where the formula has no value at a point.

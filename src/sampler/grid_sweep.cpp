@@ -16,6 +16,7 @@ namespace {
 // What the writer carries from band row to band row.
 struct Tally {
   SweepOutcome* outcome;
+  SurfaceOutline* outline;
   SampleFailure first_hole;
 
   // Counts cell c of the row, written or left out, and shows its figure.
@@ -46,6 +47,11 @@ struct Tally {
     outcome->heights.Include(row.low.heights);
     outcome->heights.Include(row.high.heights);
     outcome->heights.Include(row.centres.heights);
+    if (outline) {
+      for (const PointRow* points : {&row.low, &row.high, &row.centres}) {
+        outline->Include(points->outline);
+      }
+    }
     return true;
   }
 };
@@ -138,7 +144,7 @@ SweepOutcome SweepGrid(const SweepSetup& s, OutputChannel& out, ProgressSink& pr
     return outcome;
   }
   BandCrew crew(s, columns);
-  Tally tally{&outcome, {}};
+  Tally tally{&outcome, s.outline, {}};
   const std::function<void()> while_waiting = [&] {
     progress.ShowFigureAhead(FigureAhead(s.grid, crew));
   };

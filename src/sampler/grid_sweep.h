@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 
+#include "common/surface_outline.h"
 #include "formula/compiled_formula.h"
 #include "output/files/output_channel.h"
 #include "output/mesh_writer.h"
@@ -27,6 +28,9 @@ struct SweepSetup {
   // Leave out a cell that meets a point without value (the mesh writer's
   // SkipCell) instead of stopping there.
   bool holes = false;
+  // Where the writer gathers the boxes of the points written (the fitted
+  // scene's outline), or nullptr: no worker then spends a cycle on it.
+  SurfaceOutline* outline = nullptr;
 };
 
 // What `threads` means wherever a run is set up (the job's options, the

@@ -12,6 +12,7 @@ void StartPoints(PointRow* row) {
   row->ends.clear();
   row->failures.clear();
   row->heights = {};
+  row->outline.Clear();
 }
 
 // The point (x, z) with its normal as the run's next point, point i.
@@ -34,6 +35,7 @@ void StartPoints(PointRow* row) {
   } else {
     s.mesh.AppendPointText(vertex, normal, role, place, &row->text);
     row->heights.Include(vertex.y);
+    if (s.outline) row->outline.Include(s.outline->places(), vertex.x, vertex.y, vertex.z);
   }
   row->ends.push_back(static_cast<std::uint32_t>(row->text.size()));
 }

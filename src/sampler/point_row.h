@@ -23,6 +23,7 @@ struct PointRow {
   std::vector<std::uint32_t> ends;  // where the text of point i ends
   std::vector<Failure> failures;    // in increasing index
   HeightRange heights;              // of the points with a text
+  OutlineRun outline;               // of the same, when the sweep gathers an outline
 
   // The failure of point i's height (of_height) or normal; none if it has a value.
   SampleFailure FailureOf(int i, bool of_height) const noexcept {

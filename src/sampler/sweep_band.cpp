@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -48,6 +49,9 @@ void Band::Reserve() {
       points->text.reserve(text);
       points->ends.reserve(corners);
       points->failures.reserve(corners);
+      if (s_.outline) {
+        points->outline.boxes.reserve(std::min<std::size_t>(corners + 1, kOutlineBlocks));
+      }
     }
     row.figures.reserve(corners);
     if (s_.holes) row.holes.reserve(corners);

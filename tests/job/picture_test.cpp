@@ -129,6 +129,84 @@ TEST(PrettyScene, RendersEachShapeWithoutAWarningAndShaded) {
   }
 }
 
+// Where the surface shows in a picture of the fitted scene: its pixels are
+// those that differ from the scene's sky (srgb <0.93, 0.94, 0.96>).
+struct Framing {
+  int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;  // the silhouette's box
+  long edge_pixels = 0;                                        // of the surface, on the border
+  int tones = 0;
+};
+
+Framing MeasureFraming(const Image& image) {
+  const int sky[3] = {237, 240, 245};
+  Framing f;
+  std::set<int> tones;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const unsigned char* p = image.At(x, y);
+      int diff = 0;
+      for (int c = 0; c < 3; ++c) diff = std::max(diff, std::abs(p[c] - sky[c]));
+      if (diff <= 12) continue;
+      f.left = std::min(f.left, x), f.right = std::max(f.right, x);
+      f.top = std::min(f.top, y), f.bottom = std::max(f.bottom, y);
+      f.edge_pixels += x == 0 || y == 0 || x == image.width - 1 || y == image.height - 1;
+      tones.insert((p[0] * 3 + p[1] * 6 + p[2]) / 10);
+    }
+  }
+  f.tones = static_cast<int>(tones.size());
+  return f;
+}
+
+struct FramedCase {
+  const char* name;
+  const char* formula;
+  const char* low;
+  const char* high;
+  const char* options;  // besides --pretty
+};
+
+// Each surface, whatever its size and heights, fills 90 to 96 % of the
+// picture's binding side, touches no edge and shows its shape in tones, at
+// 640 x 480 and at aspects the other way round.
+TEST(PrettyScene, FramesEverySurfaceOnItsSilhouette) {
+  if (!HavePovray()) GTEST_SKIP() << "povray is not installed";
+  const FramedCase cases[] = {
+      {"bowl", "x*x+z*z", "-1", "1", ""},
+      {"saddle", "x*x-z*z", "-2", "2", ""},
+      {"ripple", "sin(sqrt(x*x+z*z))", "-8", "8", ""},
+      {"bump", "1/(1+(x*x+z*z))", "-2", "2", ""},
+      {"tilt", "x+z", "-1", "1", ""},
+      {"wavelets", "0.001*sin(10*x)", "-1", "1", ""},
+      {"spike", "1/(x*x+z*z+0.1)", "-2", "2", ""},
+      {"steep", "x*1000000", "0", "1", ""},
+  };
+  struct Size {
+    int width, height;
+  } sizes[] = {{640, 480}, {240, 480}};
+  for (const FramedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const CommandResult batch = RunBatch(c.formula, c.low, c.low, c.high, c.high, "40", "40",
+                                         c.name, std::string("--pretty --quiet ") + c.options);
+    ASSERT_EQ(batch.status, 0) << batch.output;
+    for (const Size& size : sizes) {
+      SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+      const CommandResult render = RenderPpm(c.name, size.width, size.height);
+      ASSERT_EQ(render.status, 0) << render.output;
+      EXPECT_EQ(Complaints(render.output), std::vector<std::string>{});
+      const Image image = ReadPpm(ReadFile(std::string(c.name) + ".ppm"));
+      ASSERT_EQ(image.width, size.width);
+      const Framing f = MeasureFraming(image);
+      const double across = (f.right - f.left + 1.0) / image.width;
+      const double up = (f.bottom - f.top + 1.0) / image.height;
+      EXPECT_GE(std::max(across, up), 0.90) << across << " x " << up;
+      EXPECT_LE(std::max(across, up), 0.96) << across << " x " << up;
+      EXPECT_EQ(f.edge_pixels, 0);
+      EXPECT_GT(f.tones, 40) << "the surface is nearly one flat tone";
+    }
+  }
+}
+
 // The entries of one block of a mesh2 file, one a line.
 std::vector<std::string> Block(const std::string& text, const std::string& name) {
   std::vector<std::string> entries;

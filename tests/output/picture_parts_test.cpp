@@ -161,58 +161,123 @@ TEST(SpillFile, GivesBackWhatOutgrowsItsBufferInOrderAndLeavesNoName) {
   EXPECT_EQ(names, 0);
 }
 
-// Every corner of the box, seen from the camera, lies inside a 4:3 view.
-void ExpectWholeBoxInView(const SurfaceBox& box) {
-  const FittedView v = FitView(box, 4);
-  const Vec f{v.look_at.x - v.camera.x, v.look_at.y - v.camera.y, v.look_at.z - v.camera.z};
-  const Extended fl = std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z);
-  const Vec fw{f.x / fl, f.y / fl, f.z / fl};
-  const Extended rl = std::sqrt(fw.z * fw.z + fw.x * fw.x);
-  const Vec right{fw.z / rl, 0, -fw.x / rl};
-  const Vec up{fw.y * right.z - fw.z * right.y, fw.z * right.x - fw.x * right.z,
-               fw.x * right.y - fw.y * right.x};
-  for (int i = 0; i < 8; ++i) {
-    const Vec p{i & 1 ? box.x2 : box.x1, (i & 2 ? box.high : box.low) * v.height_scale,
-                i & 4 ? box.z2 : box.z1};
-    const Vec q{p.x - v.camera.x, p.y - v.camera.y, p.z - v.camera.z};
-    const Extended depth = q.x * fw.x + q.y * fw.y + q.z * fw.z;
-    ASSERT_GT(depth, 0);
-    const Extended sx = (q.x * right.x + q.y * right.y + q.z * right.z) / depth * v.lens;
-    const Extended sy = (q.x * up.x + q.y * up.y + q.z * up.z) / depth * v.lens;
-    EXPECT_LE(std::fabs(sx), 0.5L * 4 / 3) << "corner " << i;
-    EXPECT_LE(std::fabs(sy), 0.5L) << "corner " << i;
+// The boxes of points sampled on an n x n grid over [lo, hi]^2: each point
+// its own box, as the outline of a grid of fewer points than blocks holds.
+std::vector<OutlineBox> SampledBoxes(double (*f)(double, double), double lo, double hi, int n,
+                                     double x_scale = 1) {
+  std::vector<OutlineBox> boxes;
+  for (int i = 0; i <= n; ++i) {
+    for (int k = 0; k <= n; ++k) {
+      const double x = (lo + (hi - lo) * i / n) * x_scale, z = lo + (hi - lo) * k / n;
+      OutlineBox b;
+      b.Include(x, f(x, z), z);
+      boxes.push_back(b);
+    }
+  }
+  return boxes;
+}
+
+// Every corner of every box lies inside the picture within kFill, centred,
+// and the binding side is filled to kFill, at every aspect.
+void ExpectFramed(const std::vector<OutlineBox>& boxes, const FittedView& v) {
+  for (const Extended aspect : {4.0L / 3, 1.0L, 16.0L / 9, 1.0L / 3, 3.0L}) {
+    SCOPED_TRACE(static_cast<double>(aspect));
+    Extended left = 1, right = -1, low = 1, high = -1;
+    for (const OutlineBox& b : boxes) {
+      for (int i = 0; i < 8; ++i) {
+        const Vec p{i & 1 ? b.x_high : b.x_low, (i & 2 ? b.y_high : b.y_low) * v.height_scale,
+                    i & 4 ? b.z_high : b.z_low};
+        const Vec q{(p.x - v.centre.x) * v.unit, (p.y - v.centre.y) * v.unit,
+                    (p.z - v.centre.z) * v.unit};
+        Extended x = 0, y = 0;
+        ASSERT_TRUE(ProjectInPicture(v, q, aspect, &x, &y));
+        left = std::min(left, x), right = std::max(right, x);
+        low = std::min(low, y), high = std::max(high, y);
+      }
+    }
+    const Extended edge = kFill / 2 + 1e-9L;
+    EXPECT_GE(left, -edge);
+    EXPECT_LE(right, edge);
+    EXPECT_GE(low, -edge);
+    EXPECT_LE(high, edge);
+    EXPECT_GE(std::max(right - left, high - low), kFill - 0.005L) << "the view is too large";
+    EXPECT_NEAR(static_cast<double>(left + right), 0, 0.01) << "not centred across";
+    EXPECT_NEAR(static_cast<double>(low + high), 0, 0.01) << "not centred up";
   }
 }
 
-TEST(FittedView, FramesTheBoxFlatTallOrTiny) {
+TEST(FittedView, FramesTheSilhouetteAtEveryAspect) {
   struct Case {
     const char* name;
-    SurfaceBox box;
+    std::vector<OutlineBox> boxes;
     Extended height_scale;
   } cases[] = {
-      {"bowl: heights as wide as the ranges, scaled to 3/4", {-1, 1, -1, 1, 0, 2}, 0.75L},
-      {"saddle: heights twice the width", {-2, 2, -2, 2, -4, 4}, 0.375L},
-      {"gentle: true to scale", {-4, 4, -4, 4, -1, 1}, 1},
-      {"plane far from the origin", {100, 101, -3, -2, 50, 50.5L}, 1},
-      {"flat", {-1, 1, -1, 1, 3, 3}, 1},
-      {"narrow in z", {-10, 10, 0, 0.01L, -1, 1}, 1},
+      {"bowl", SampledBoxes([](double x, double z) { return x * x + z * z; }, -1, 1, 20), 1},
+      {"saddle", SampledBoxes([](double x, double z) { return x * x - z * z; }, -2, 2, 20), 1},
+      {"small ripples, stretched",
+       SampledBoxes([](double x, double) { return 0.001 * std::sin(10 * x); }, -1, 1, 40), 250},
+      {"a steep plane, squeezed", SampledBoxes([](double x, double) { return x * 1e6; }, 0, 1, 10),
+       1e-6L},
+      {"far from the origin",
+       SampledBoxes([](double x, double z) { return 1e6 + x + z; }, 1e6, 1e6 + 1, 10), 1},
+      {"a line along z", SampledBoxes([](double, double z) { return z; }, -2, 2, 10, 0), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_NEAR(static_cast<double>(FitView(c.box, 4).height_scale),
-                static_cast<double>(c.height_scale), 1e-12);
-    ExpectWholeBoxInView(c.box);
+    const FittedView v = FitView(c.boxes, {});
+    EXPECT_NEAR(static_cast<double>(v.height_scale / c.height_scale), 1, 0.01);
+    ExpectFramed(c.boxes, v);
   }
-  // Numbers fine enough for the box: a thousandth of its size at least.
-  EXPECT_EQ(SceneDecimals({-1, 1, -1, 1, 0, 2}, 2), 3);
-  EXPECT_EQ(SceneDecimals({-100, 100, -1, 1, 0, 2}, 2), 2);
-  EXPECT_EQ(SceneDecimals({0, 0.01L, 0, 0.01L, 0, 0}, 2), 5);
-  EXPECT_EQ(SceneDecimals({0, 0.01L, 0, 0.01L, 0, 0}, 6), 6);
-  EXPECT_EQ(SceneDecimals({3, 3, 3, 3, 0, 0}, 2), 2);  // a point: nothing to place
-  // A flat surface takes the middle of the colour map, with a span of 1.
-  const FittedView flat = FitView({-1, 1, -1, 1, 3, 3}, 2);
-  EXPECT_EQ(flat.colour_span, 1);
-  EXPECT_EQ(flat.colour_low, 2.5L);
+  // Nothing to frame: a point, or no point at all, still gives a view.
+  OutlineBox point;
+  point.Include(-2, 0, 0);
+  for (const std::vector<OutlineBox>& boxes :
+       {std::vector<OutlineBox>{point}, std::vector<OutlineBox>{}}) {
+    const FittedView v = FitView(boxes, {});
+    EXPECT_GT(v.view_width, 0);
+    EXPECT_GT(v.view_height, 0);
+    const Vec d{v.look_at.x - v.camera.x, v.look_at.y - v.camera.y, v.look_at.z - v.camera.z};
+    EXPECT_NEAR(static_cast<double>(d.x * d.x + d.y * d.y + d.z * d.z), 1, 1e-9);
+    EXPECT_EQ(v.colour_span, 1);  // flat: the middle of the map
+  }
+}
+
+TEST(FittedView, ScalesHeightsByTheRuleOrAsAsked) {
+  struct Case {
+    Extended range, side, scale;
+  } cases[] = {
+      {0.002L, 2, 250},       // stretched to a quarter of the side
+      {9.87654L, 4, 0.405L},  // squeezed to the side, 3 digits kept
+      {1e6L, 1, 1e-6L},       // squeezed
+      {1, 2, 1},              // true to scale between
+      {0.25L, 2, 1},          // exactly an eighth: not below it
+      {4, 2, 1},              // exactly twice: not above it
+      {0, 2, 1},              // flat: nothing to stretch
+      {1, 0, 1},              // no side
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(static_cast<double>(FitHeightScale(c.range, c.side) / c.scale), 1, 1e-15)
+        << c.range << " over " << c.side;
+  }
+  EXPECT_EQ(ScaleText(250), "250");
+  EXPECT_EQ(ScaleText(FitHeightScale(9.87654L, 4)), "0.405");
+  EXPECT_EQ(ScaleText(1e-6L), "0.000001");
+  EXPECT_EQ(ScaleText(1), "1");
+  EXPECT_EQ(ScaleText(2.5e29L), "2.5e29");
+  // Given: true to scale, or the factor as given.
+  const auto ripples =
+      SampledBoxes([](double x, double) { return 0.001 * std::sin(10 * x); }, -1, 1, 40);
+  EXPECT_EQ(FitView(ripples, {HeightScaleChoice::kTrue, 0}).height_scale, 1);
+  EXPECT_EQ(FitView(ripples, {HeightScaleChoice::kFactor, 7}).height_scale, 7);
+  // The colours span the heights written, however small their range.
+  const FittedView v = FitView(ripples, {HeightScaleChoice::kTrue, 0});
+  Extended low = 1e9, high = -1e9;
+  for (const OutlineBox& b : ripples) {
+    low = std::min(low, (b.y_low - v.centre.y) * v.unit);
+    high = std::max(high, (b.y_high - v.centre.y) * v.unit);
+  }
+  EXPECT_NEAR(static_cast<double>(v.colour_low), static_cast<double>(low), 1e-12);
+  EXPECT_NEAR(static_cast<double>(v.colour_span), static_cast<double>(high - low), 1e-12);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "output/povray/fitted_scene.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
+#include <vector>
 
+#include "common/number_text.h"
 #include "output/numbers/real_text.h"
 #include "output/povray/line_writer.h"
 
@@ -12,15 +16,14 @@ namespace {
 constexpr Extended kPi = 3.14159265358979323846264338327950288L;
 constexpr Extended kElevation = 30 * kPi / 180;  // above the horizon
 constexpr Extended kAzimuth = 30 * kPi / 180;    // from straight in front, toward +x
-constexpr Extended kHalfHeightTan = 0.36L;       // tan of half the vertical view, ~40 degrees
-constexpr Extended kAspect = 4.0L / 3.0L;        // the narrowest picture framed whole
-constexpr Extended kMargin = 0.96L;              // share of the view the box may fill
-constexpr Extended kTallest = 0.75L;             // heights at most this share of the width
-// The height scale is written with six significant digits at least.
-constexpr Extended kLeastHeightScale = 1e-12L;
-int HeightScaleDecimals(Extended scale) {
-  return 6 + std::max(0, static_cast<int>(-std::floor(std::log10(scale))));
-}
+constexpr Extended kHalfHeightTan = 0.36L;       // the camera's distance: ~40 degrees high
+constexpr Extended kAspect = 4.0L / 3.0L;        // ... for a 4:3 picture
+// A view of a single point (nothing to frame): 40 degrees high at 4:3.
+constexpr Extended kPointViewWidth = 2 * kHalfHeightTan * kAspect;
+constexpr Extended kPointViewHeight = 2 * kHalfHeightTan;
+constexpr int kCentringRounds = 4;  // turns of the view onto the silhouette's middle
+// The frame's numbers: the surface is 1 across there.
+constexpr int kFrameDecimals = 8;
 
 Vec Add(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec Scale(Vec a, Extended s) { return {a.x * s, a.y * s, a.z * s}; }
@@ -30,127 +33,251 @@ Vec Cross(Vec a, Vec b) {
 }
 Vec Normalised(Vec a) { return Scale(a, 1 / std::sqrt(Dot(a, a))); }
 
-// The distance from the middle of the box at which every corner lies inside
-// the view: for a corner at q from the middle, right, up and forward
-// components qr, qu, qf, the corner is seen at depth D + qf and must stay
-// within the tangents of the view there.
-Extended FitDistance(const SurfaceBox& b, Vec middle, Vec right, Vec up, Vec forward,
-                     Extended size) {
-  Extended distance = size * 0.1L;  // never inside the box's middle
-  for (int i = 0; i < 8; ++i) {
-    const Vec corner{i & 1 ? b.x2 : b.x1, i & 2 ? b.high : b.low, i & 4 ? b.z2 : b.z1};
-    const Vec q = Add(corner, Scale(middle, -1));
-    const Extended qf = Dot(q, forward);
-    distance =
-        std::max(distance, std::fabs(Dot(q, right)) / (kHalfHeightTan * kAspect * kMargin) - qf);
-    distance = std::max(distance, std::fabs(Dot(q, up)) / (kHalfHeightTan * kMargin) - qf);
-    distance = std::max(distance, size * 0.05L - qf);  // the near corners stay in front
+// The camera's axes as POV-Ray's look_at sets them (sky y): right from the
+// sky and the direction, up from the direction and right.
+struct Axes {
+  Vec forward, right, up;
+};
+Axes AxesOf(Vec forward) {
+  const Vec f = Normalised(forward);
+  const Vec r = Normalised(Cross({0, 1, 0}, f));
+  return {f, r, Cross(f, r)};
+}
+
+// The silhouette's extent at distance 1 from the camera, across and up.
+struct Extent {
+  Extended left = 0, right = 0, low = 0, high = 0;
+};
+Extent ExtentOf(const std::vector<Vec>& points, Vec camera, const Axes& a) {
+  Extent e{1, -1, 1, -1};
+  for (const Vec& p : points) {
+    const Vec q = Add(p, Scale(camera, -1));
+    const Extended depth = Dot(q, a.forward);
+    const Extended across = Dot(q, a.right) / depth, up = Dot(q, a.up) / depth;
+    e.left = std::min(e.left, across), e.right = std::max(e.right, across);
+    e.low = std::min(e.low, up), e.high = std::max(e.high, up);
+  }
+  return e;
+}
+
+// The distance from the origin at which every point lies inside a 4:3 view
+// about 40 degrees high, and well in front of the camera.
+Extended FitDistance(const std::vector<Vec>& points, const Axes& a) {
+  Extended distance = 0.1L;  // never inside the surface's middle
+  for (const Vec& q : points) {
+    const Extended qf = Dot(q, a.forward);
+    distance = std::max(distance, std::fabs(Dot(q, a.right)) / (kHalfHeightTan * kAspect) - qf);
+    distance = std::max(distance, std::fabs(Dot(q, a.up)) / kHalfHeightTan - qf);
+    distance = std::max(distance, 0.05L - qf);  // the near points stay in front
   }
   return distance;
 }
 
-}  // namespace
-
-int SceneDecimals(const SurfaceBox& b, int decimals) {
-  const Extended size = std::max({b.x2 - b.x1, b.z2 - b.z1, b.high - b.low});
-  if (!(size > 0)) return decimals;
-  const int needed = static_cast<int>(std::ceil(3 - std::log10(size)));
-  return std::clamp(needed, decimals, kMaxDecimals);
+Extended RoundToDigits(Extended v, int digits) {
+  const Extended unit = std::pow(10.0L, std::floor(std::log10(v)) - (digits - 1));
+  return std::round(v / unit) * unit;
 }
 
-FittedView FitView(const SurfaceBox& unscaled, int decimals) {
-  FittedView v;
-  const Extended wider = std::max(unscaled.x2 - unscaled.x1, unscaled.z2 - unscaled.z1);
-  const Extended height = unscaled.high - unscaled.low;
-  if (wider > 0 && height > wider * kTallest) {
-    v.height_scale = std::max(wider * kTallest / height, kLeastHeightScale);
+// The text of v with `digits` significant digits, in plain decimals where
+// they fit and as d.ddde±x otherwise (POV-Ray reads both).
+std::string SignificantText(Extended v, int digits) {
+  char text[kRealTextCapacity];
+  if (v == 0 || !std::isfinite(v)) return "0";
+  const int e = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+  const int decimals = digits - 1 - e;
+  if (decimals >= 0 && decimals <= kMaxDecimals && e < 16) {
+    return std::string(text, FormatReal(v, decimals, text));
   }
-  SurfaceBox b = unscaled;
-  b.low *= v.height_scale;
-  b.high *= v.height_scale;
-  const Vec middle{(b.x1 + b.x2) / 2, (b.low + b.high) / 2, (b.z1 + b.z2) / 2};
-  Extended size = std::max({b.x2 - b.x1, b.z2 - b.z1, b.high - b.low});
-  if (!(size > 0)) size = 1;  // a single point: any scale shows it
+  Extended mantissa = v / std::pow(10.0L, static_cast<Extended>(e));
+  int exponent = e;
+  if (std::fabs(mantissa) >= 10) mantissa /= 10, ++exponent;  // log10 rounded up
+  if (std::fabs(mantissa) < 1) mantissa *= 10, --exponent;
+  std::string t(text, FormatReal(mantissa, digits - 1, text));
+  if (t.find("10.") == 0 || t.find("-10.") == 0) {  // rounded up to 10
+    t = std::string(text, FormatReal(mantissa / 10, digits - 1, text));
+    ++exponent;
+  }
+  return t + "e" + std::to_string(exponent);
+}
+
+std::string Trimmed(std::string t) {
+  const std::size_t e = t.find('e');
+  std::string tail = e == std::string::npos ? "" : t.substr(e);
+  if (e != std::string::npos) t.resize(e);
+  if (t.find('.') != std::string::npos) {
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
+  }
+  return t + tail;
+}
+
+// The value the mesh file holds for v, written with d decimals.
+Extended Written(double v, int d) {
+  char text[kRealTextCapacity];
+  const std::optional<Extended> read =
+      ParseReal(std::string_view(text, FormatReal(static_cast<Extended>(v), d, text)));
+  return read ? *read : static_cast<Extended>(v);
+}
+
+}  // namespace
+
+Extended FitHeightScale(Extended height_range, Extended side) {
+  if (!(height_range > 0) || !(side > 0)) return 1;
+  if (height_range < side / 8) return RoundToDigits(side / 4 / height_range, 3);
+  if (height_range > side * 2) return RoundToDigits(side / height_range, 3);
+  return 1;
+}
+
+std::string ScaleText(Extended factor) { return Trimmed(SignificantText(factor, 6)); }
+
+FittedView FitView(std::span<const OutlineBox> boxes, HeightScaleChoice choice) {
+  FittedView v;
+  OutlineBox all;
+  for (const OutlineBox& b : boxes) all.Include(b);
+  const Extended side = std::max(all.x_high - all.x_low, all.z_high - all.z_low);
+  const Extended range = static_cast<Extended>(all.y_high) - all.y_low;
+  v.height_scale = choice.kind == HeightScaleChoice::kFactor ? choice.factor
+                   : choice.kind == HeightScaleChoice::kTrue ? 1
+                                                             : FitHeightScale(range, side);
+  const Extended s = v.height_scale;
+  v.centre = {(static_cast<Extended>(all.x_low) + all.x_high) / 2,
+              (static_cast<Extended>(all.y_low) + all.y_high) / 2 * s,
+              (static_cast<Extended>(all.z_low) + all.z_high) / 2};
+  const Extended size = std::max(side, range * s);
+  v.unit = size > 0 && std::isfinite(1 / size) ? 1 / size : 1;
+  std::vector<Vec> points;
+  for (const OutlineBox& b : boxes) {
+    if (b.empty) continue;
+    for (int i = 0; i < 8; ++i) {
+      const Vec p{i & 1 ? b.x_high : b.x_low, (i & 2 ? b.y_high : b.y_low) * s,
+                  i & 4 ? b.z_high : b.z_low};
+      points.push_back(Scale(Add(p, Scale(v.centre, -1)), v.unit));
+    }
+  }
+  if (points.empty()) points.push_back({});
   // From the camera toward the middle: down at the elevation, into +z.
   const Vec toward_camera{std::sin(kAzimuth) * std::cos(kElevation), std::sin(kElevation),
                           -std::cos(kAzimuth) * std::cos(kElevation)};
-  const Vec forward = Scale(toward_camera, -1);
-  const Vec right = Normalised(Cross({0, 1, 0}, forward));
-  const Vec up = Cross(forward, right);
-  const Extended distance = FitDistance(b, middle, right, up, forward, size);
-  v.look_at = middle;
-  v.camera = Add(middle, Scale(toward_camera, distance));
-  v.lens = 0.5L / kHalfHeightTan;
+  Axes axes = AxesOf(Scale(toward_camera, -1));
+  const Extended distance = FitDistance(points, axes);
+  v.camera = Scale(toward_camera, distance);
+  // Turned onto the middle of the silhouette: the view then needs to grow
+  // the least to take it all in.
+  Extent e = ExtentOf(points, v.camera, axes);
+  for (int round = 0; round < kCentringRounds; ++round) {
+    const Vec turned = Add(axes.forward, Add(Scale(axes.right, (e.left + e.right) / 2),
+                                             Scale(axes.up, (e.low + e.high) / 2)));
+    axes = AxesOf(turned);
+    e = ExtentOf(points, v.camera, axes);
+  }
+  v.look_at = Add(v.camera, axes.forward);
+  v.view_width = 2 * std::max(-e.left, e.right) / kFill;
+  v.view_height = 2 * std::max(-e.low, e.high) / kFill;
+  if (!(std::max(v.view_width, v.view_height) > 1e-6L)) {
+    v.view_width = kPointViewWidth;
+    v.view_height = kPointViewHeight;
+  }
   // Key light: high above and to the left of the camera; fill light: on the
   // right front, lower, for the sides and shadows the key does not reach.
-  v.key_light = Add(v.camera, Add(Scale(up, distance * 1.2L), Scale(right, -distance * 0.6L)));
+  v.key_light =
+      Add(v.camera, Add(Scale(axes.up, distance * 1.2L), Scale(axes.right, -distance * 0.6L)));
   v.fill_light =
-      Add(middle, Scale(Add(Scale(right, 0.8L), Add(Scale(forward, -1.0L), Scale(up, -0.6L))),
-                        distance * 1.5L));
-  // A span that the written decimals could not show well counts as flat: the
-  // whole surface then takes the middle of the colour map.
-  const Extended span = unscaled.high - unscaled.low;
-  const bool flat = !(span * std::pow(10.0L, static_cast<Extended>(decimals)) >= 100);
-  v.colour_span = flat ? 1 : span;
-  v.colour_low = flat ? unscaled.low - 0.5L : unscaled.low;
+      Scale(Add(Scale(axes.right, 0.8L), Add(Scale(axes.forward, -1.0L), Scale(axes.up, -0.6L))),
+            distance * 1.5L);
+  // The colour map spans the heights written; a flat surface takes its middle.
+  const Extended low = (all.y_low * s - v.centre.y) * v.unit;
+  v.colour_span = range > 0 ? range * s * v.unit : 1;
+  v.colour_low = range > 0 ? low : low - 0.5L;
   return v;
+}
+
+bool ProjectInPicture(const FittedView& v, Vec p, Extended aspect, Extended* x, Extended* y) {
+  const Axes a = AxesOf(Add(v.look_at, Scale(v.camera, -1)));
+  const Extended up = std::max(v.view_width / aspect, v.view_height);
+  const Extended right = std::max(v.view_width, v.view_height * aspect);
+  const Vec q = Add(p, Scale(v.camera, -1));
+  const Extended depth = Dot(q, a.forward);
+  if (!(depth > 0)) return false;
+  *x = Dot(q, a.right) / depth / right;
+  *y = Dot(q, a.up) / depth / up;
+  return true;
 }
 
 namespace {
 
-// head, "<x, y, z>", tail as one line.
-void VectorLine(OutputChannel& out, std::string_view head, Vec p, std::string_view tail, int d) {
+// head, "<x, y, z>", tail as one line, in the frame's decimals.
+void VectorLine(OutputChannel& out, std::string_view head, Vec p, std::string_view tail) {
   out.WriteString(head);
   out.WriteString("<");
-  out.WriteReal(p.x, 2, d);
+  out.WriteReal(p.x, 2, kFrameDecimals);
   out.WriteString(", ");
-  out.WriteReal(p.y, 2, d);
+  out.WriteReal(p.y, 2, kFrameDecimals);
   out.WriteString(", ");
-  out.WriteReal(p.z, 2, d);
+  out.WriteReal(p.z, 2, kFrameDecimals);
   out.WriteString(">");
   WriteCheckedLine(out, {tail});
 }
 
-void RealLine(OutputChannel& out, std::string_view head, Extended v, std::string_view tail, int d) {
-  out.WriteString(head);
-  out.WriteReal(v, 2, d);
-  WriteCheckedLine(out, {tail});
-}
+// The surface's own numbers: as many digits as place it within its size.
+constexpr int kPlaceDigits = 16;
 
 }  // namespace
 
-bool FittedScene::Write(OutputChannel& out, const SceneFacts& facts, const HeightRange& heights,
+bool FittedScene::Write(OutputChannel& out, const SceneFacts& facts, const HeightRange&,
                         const SurfaceHeight&) {
-  const GridFrame& g = facts.frame;
-  SurfaceBox box{g.x1, g.x2, g.z1, g.z2, 0, 0};
-  if (!heights.empty) box = {g.x1, g.x2, g.z1, g.z2, heights.lowest, heights.highest};
-  const int d = SceneDecimals(box, facts.decimals);
-  const FittedView v = FitView(box, d);
+  std::vector<OutlineBox> boxes;
+  if (facts.outline) {
+    const int d = facts.decimals;
+    for (const OutlineBox& b : facts.outline->boxes()) {
+      if (b.empty) continue;
+      OutlineBox w;
+      w.Include(static_cast<double>(Written(b.x_low, d)), static_cast<double>(Written(b.y_low, d)),
+                static_cast<double>(Written(b.z_low, d)));
+      w.Include(static_cast<double>(Written(b.x_high, d)),
+                static_cast<double>(Written(b.y_high, d)),
+                static_cast<double>(Written(b.z_high, d)));
+      boxes.push_back(w);
+    }
+  }
+  const FittedView v = FitView(boxes, facts.height_scale);
+  const std::string factor = ScaleText(v.height_scale);
+  note_ = "heights x " + factor;
   WriteFileHead(out, facts.formula);
+  WriteCheckedLine(out, {"// ", note_});
   WriteCheckedLine(out);
   WriteCheckedLine(out, {"#version 3.7;"});
   WriteCheckedLine(out, {"global_settings { assumed_gamma 1.0 }"});
   WriteCheckedLine(out);
   WriteCheckedLine(out, {"#include \"", facts.mesh_file, "\""});
   WriteCheckedLine(out);
+  // The numbers below are those of the frame in which the surface is
+  // centred and 1 across; the zoom follows the picture's aspect.
   WriteCheckedLine(out, {"camera"});
   WriteCheckedLine(out, {"\t{"});
-  VectorLine(out, "\tlocation ", v.camera, "", d);
-  RealLine(out, "\tdirection z * ", v.lens, "", d);
-  WriteCheckedLine(out, {"\tup y"});
-  WriteCheckedLine(out, {"\tright x * image_width / image_height"});
-  VectorLine(out, "\tlook_at ", v.look_at, "", d);
+  VectorLine(out, "\tlocation ", v.camera, "");
+  WriteCheckedLine(out, {"\tdirection z"});
+  out.WriteString("\tup y * max(");
+  out.WriteReal(v.view_width, 2, kFrameDecimals);
+  out.WriteString(" * image_height / image_width, ");
+  out.WriteReal(v.view_height, 2, kFrameDecimals);
+  WriteCheckedLine(out, {")"});
+  out.WriteString("\tright x * max(");
+  out.WriteReal(v.view_width, 2, kFrameDecimals);
+  out.WriteString(", ");
+  out.WriteReal(v.view_height, 2, kFrameDecimals);
+  WriteCheckedLine(out, {" * image_width / image_height)"});
+  VectorLine(out, "\tlook_at ", v.look_at, "");
   WriteCheckedLine(out, {"\t}"});
   WriteCheckedLine(out);
   WriteCheckedLine(out, {"light_source"});
   WriteCheckedLine(out, {"\t{"});
-  VectorLine(out, "\t", v.key_light, "", d);
+  VectorLine(out, "\t", v.key_light, "");
   WriteCheckedLine(out, {"\tcolor rgb <1, 0.97, 0.92>"});
   WriteCheckedLine(out, {"\t}"});
   WriteCheckedLine(out);
   WriteCheckedLine(out, {"light_source"});
   WriteCheckedLine(out, {"\t{"});
-  VectorLine(out, "\t", v.fill_light, "", d);
+  VectorLine(out, "\t", v.fill_light, "");
   WriteCheckedLine(out, {"\tcolor rgb <0.5, 0.53, 0.6>"});
   WriteCheckedLine(out, {"\tshadowless"});
   WriteCheckedLine(out, {"\t}"});
@@ -160,6 +287,12 @@ bool FittedScene::Write(OutputChannel& out, const SceneFacts& facts, const Heigh
   WriteCheckedLine(out, {"object"});
   WriteCheckedLine(out, {"{"});
   WriteCheckedLine(out, {"\t", facts.scene_name});
+  // Into the frame: heights scaled, the middle to the origin, 1 across.
+  WriteCheckedLine(out, {"\tscale <1, ", SignificantText(v.height_scale, 10), ", 1>"});
+  WriteCheckedLine(out, {"\ttranslate <", SignificantText(-v.centre.x, kPlaceDigits), ", ",
+                         SignificantText(-v.centre.y, kPlaceDigits), ", ",
+                         SignificantText(-v.centre.z, kPlaceDigits), ">"});
+  WriteCheckedLine(out, {"\tscale ", SignificantText(v.unit, 10)});
   WriteCheckedLine(out, {"\ttexture"});
   WriteCheckedLine(out, {"\t{"});
   WriteCheckedLine(out, {"\t\tpigment"});
@@ -175,13 +308,12 @@ bool FittedScene::Write(OutputChannel& out, const SceneFacts& facts, const Heigh
   WriteCheckedLine(out, {"\t\t\t}"});
   // gradient y repeats every unit: the map spans a hair more than the
   // heights, so that the highest point does not wrap round to the lowest.
-  RealLine(out, "\t\t\tscale <1, ", v.colour_span * 1.002L, ", 1>", d);
-  RealLine(out, "\t\t\ttranslate <0, ", v.colour_low - v.colour_span * 0.001L, ", 0>", d);
+  WriteCheckedLine(out, {"\t\t\tscale <1, ", SignificantText(v.colour_span * 1.002L, 10), ", 1>"});
+  WriteCheckedLine(out, {"\t\t\ttranslate <0, ",
+                         SignificantText(v.colour_low - v.colour_span * 0.001L, 10), ", 0>"});
   WriteCheckedLine(out, {"\t\t}"});
   WriteCheckedLine(out, {"\t\tfinish { ambient 0.15 diffuse 0.85 specular 0.15 roughness 0.04 }"});
   WriteCheckedLine(out, {"\t}"});
-  // The texture above follows the heights as sampled; the scale comes after.
-  RealLine(out, "\tscale <1, ", v.height_scale, ", 1>", HeightScaleDecimals(v.height_scale));
   WriteCheckedLine(out, {"}"});
   return true;
 }

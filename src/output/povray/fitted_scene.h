@@ -1,52 +1,90 @@
-// --scene fit: a scene framed on the surface's bounding box, for a picture
-// that shows the surface whatever its ranges and heights. The camera looks
-// at the middle of the box from above and in front of its low-z side, a
-// little from the high-x side, at an elevation of 30 degrees, as close as
-// keeps the whole box in view with a margin for any picture at least as wide
-// as 4:3. Heights that span more than 3/4 of the wider of the two ranges are
-// scaled down to that span (a steep surface would otherwise be a thin tower); gentler
-// surfaces are shown true to scale. A key light over the camera's left shoulder casts the shadows and a
-// dim fill from the right front keeps every side from flat ambient. The
-// surface is coloured by height, from blue at its lowest to sand at its
-// highest, on a light background. The scene declares #version 3.7 and
-// assumed_gamma 1.0 first, so POV-Ray renders it without a warning.
+// --scene fit: a scene framed on the surface itself, for a picture that shows
+// the surface whatever its ranges and heights.
+//
+// The camera looks from the front (low z), a little from the high-x side, 30
+// degrees above the horizon. It is aimed and zoomed on the silhouette: the
+// corners of the outline's boxes (every point written lies in one, see
+// surface_outline.h), taken at the values the mesh file writes, are projected
+// and the view is turned onto the middle of what they cover, then made just
+// large enough that they fill kFill of the picture's width or height,
+// whichever binds. The zoom is left to POV-Ray's image_width and
+// image_height, so one NAME.pov frames any picture size alike.
+//
+// Heights are scaled honestly (FitHeightScale): a surface much flatter than
+// wide is stretched, a tower squeezed, anything between shown true to scale;
+// the factor is written in the scene as a comment. The surface is coloured by
+// height over the range of the heights written, from blue at the lowest to
+// sand at the highest. All the scene's own numbers live in a frame where the
+// surface's box is centred on the origin and 1 across (the object is moved
+// and scaled there), so that a surface of any size and place, a line or a
+// single point among them, gives a camera and lights POV-Ray accepts. The
+// scene declares #version 3.7 and assumed_gamma 1.0 first, so POV-Ray renders
+// it without a warning.
 #pragma once
+#include <span>
+#include <string>
+
 #include "common/real6.h"
+#include "common/surface_outline.h"
 #include "output/povray/scene_writer.h"
 
 namespace hillcast {
 
-struct SurfaceBox {
-  Extended x1 = 0, x2 = 0;  // ordered ranges
-  Extended z1 = 0, z2 = 0;
-  Extended low = 0, high = 0;  // the lowest and highest sampled heights
-};
-
-// Written after the mesh file, on the heights the sweep found (a grid
-// without samples is framed on height 0). Needs no height of its own, so it
-// always returns true.
+// Written after the mesh file, on the outline the sweep gathered.
 class FittedScene final : public SceneWriter {
  public:
   bool NeedsHeights() const noexcept override { return true; }
   bool Write(OutputChannel& out, const SceneFacts& facts, const HeightRange& heights,
              const SurfaceHeight& height) override;
+  std::string SummaryNote() const override { return note_; }
+
+ private:
+  std::string note_;
 };
 
-// The camera and lights of the fitted scene, computed in extended precision.
+// The share of the picture's binding side the silhouette fills.
+inline constexpr Extended kFill = 0.94L;
+
+// The rule of --height-scale auto, on the range of the heights and the larger
+// of the surface's two sides: below 1/8 of the side the heights are
+// stretched to 1/4 of it, above 2 sides squeezed to 1 side, otherwise left
+// as they are (1). The factor keeps 3 significant digits, so that the text
+// the summary gives is the factor applied.
+Extended FitHeightScale(Extended height_range, Extended side);
+
+// The factor as the summary line and the scene's comment give it: at most 6
+// significant digits, no trailing zeros ("250", "0.405", "1e-06" as
+// "0.000001", "2.5e+29" as "2.5e29").
+std::string ScaleText(Extended factor);
+
 struct Vec {
   Extended x = 0, y = 0, z = 0;
 };
+
+// Camera, lights and colours in the scene's frame, where the surface is
+// moved by -centre (after its heights are scaled) and scaled by `unit`.
 struct FittedView {
   Vec camera, look_at, key_light, fill_light;
-  Extended lens = 1;          // direction length for an up vector of length 1
-  Extended height_scale = 1;  // applied to the surface's y, at most 1
-  Extended colour_low = 0;    // the heights at the two ends of the colour map
-  Extended colour_span = 1;   // never 0: a flat surface gets a span of 1
+  // The view's width and height at distance 1 when it is bound by the
+  // silhouette's width (view_width) or height (view_height): POV-Ray's up
+  // is the larger of view_width / aspect and view_height, its right the
+  // larger of view_width and view_height x aspect.
+  Extended view_width = 0, view_height = 0;
+  Extended height_scale = 1;  // applied to the surface's y first
+  Vec centre;                 // then moved to the origin
+  Extended unit = 1;          // then scaled to the frame
+  Extended colour_low = 0;    // the frame's heights at the ends of the colour map
+  Extended colour_span = 1;   // never 0: a flat surface takes the middle of the map
 };
-FittedView FitView(const SurfaceBox& box, int decimals);
 
-// The decimals of the scene's numbers: the run's, or more where the box is
-// so small that they would not place the camera within a thousandth of it.
-int SceneDecimals(const SurfaceBox& box, int decimals);
+// The view of the boxes (bounds as written; empty boxes are skipped; no box
+// at all frames a point at the origin).
+FittedView FitView(std::span<const OutlineBox> boxes, HeightScaleChoice choice);
+
+// Where a point of the frame shows in the picture for this view: x across and
+// y up, -0.5 to 0.5 at the picture's edges, for a picture of this aspect
+// (width / height). False when the point is behind the camera.
+bool ProjectInPicture(const FittedView& v, Vec frame_point, Extended aspect, Extended* x,
+                      Extended* y);
 
 }  // namespace hillcast

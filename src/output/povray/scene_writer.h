@@ -3,12 +3,21 @@
 // object. Each scene alone knows its lines.
 #pragma once
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "common/grid_frame.h"
+#include "common/surface_outline.h"
 #include "output/files/output_channel.h"
 
 namespace hillcast {
+
+// How the fitted scene scales the heights: by the rule of FitHeightScale
+// (auto), not at all (true), or by a given factor.
+struct HeightScaleChoice {
+  enum Kind { kAuto, kTrue, kFactor } kind = kAuto;
+  Extended factor = 1;  // kFactor's, positive
+};
 
 // What every scene may use: the fields as read and the grid's frame.
 struct SceneFacts {
@@ -17,6 +26,9 @@ struct SceneFacts {
   std::string_view mesh_file;   // the file the scene includes, NAME.inc
   const GridFrame& frame;
   int decimals = 2;
+  // For a scene written after the mesh: the boxes of the points written.
+  const SurfaceOutline* outline = nullptr;
+  HeightScaleChoice height_scale = {};
 };
 
 // The surface height over a point: given stored x and z, writes y and returns
@@ -38,6 +50,10 @@ class SceneWriter {
   // scene needs.
   virtual bool Write(OutputChannel& out, const SceneFacts& facts, const HeightRange& heights,
                      const SurfaceHeight& height) = 0;
+
+  // What the run's summary line adds about the scene once it is written
+  // ("heights x 250"), or "".
+  virtual std::string SummaryNote() const { return {}; }
 };
 
 }  // namespace hillcast
