@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 #include "app/batch_args.h"
@@ -91,11 +92,32 @@ std::string ApplyHoles(std::string_view, BatchRequest* r) {
   return {};
 }
 
+// LOW,HIGH: two numbers with a Real6 form, LOW below HIGH. Implies --holes.
+std::string ApplyClip(std::string_view value, BatchRequest* r) {
+  const std::size_t comma = value.find(',');
+  const auto number = [](std::string_view text) -> std::optional<Extended> {
+    const std::optional<Extended> typed = ParseReal(text);
+    const std::optional<Real6> stored = typed ? Real6::FromExtended(*typed) : std::nullopt;
+    if (!stored) return std::nullopt;
+    return stored->value();
+  };
+  const std::optional<Extended> low =
+      comma == std::string_view::npos ? std::nullopt : number(value.substr(0, comma));
+  const std::optional<Extended> high =
+      comma == std::string_view::npos ? std::nullopt : number(value.substr(comma + 1));
+  if (!low || !high) return "--clip: give the height range as LOW,HIGH, for example -1,3";
+  if (*low >= *high) return "--clip: LOW must lie below HIGH";
+  r->options.clip = HeightClip{*low, *high};
+  r->options.holes = true;
+  return {};
+}
+
 // After the format's row and --holes'.
 std::string ApplySolid(std::string_view value, BatchRequest* r) {
   if (FormatOf(r->options.format).pov_scene) {
     return "--solid: give --format obj, ply, stl or gltf with it";
   }
+  if (r->options.clip) return "--solid: a clipped surface makes no solid; leave out --clip";
   if (r->options.holes) return "--solid: a surface with holes makes no solid; leave out --holes";
   const std::optional<Extended> typed = ParseReal(value);
   const std::optional<Real6> stored = typed ? Real6::FromExtended(*typed) : std::nullopt;
@@ -233,8 +255,14 @@ std::span<const BatchOption> BatchOptions() {
        "below 1/8 of it, squeezed to 1 side when above 2, else true to scale), true, or a "
        "factor; the summary and NAME.pov give the factor",
        false, ApplyHeightScale},
-      {"holes", "", "leave out the cells that touch a point without value instead of stopping",
+      {"holes", "",
+       "draw the surface where it has a value instead of stopping: a cell that touches a "
+       "point without value is cut along the edge of the defined part",
        false, ApplyHoles},
+      {"clip", "LOW,HIGH",
+       "draw only the heights from LOW to HIGH, the surface cut flat where it crosses them "
+       "(implies --holes)",
+       false, ApplyClip},
       {"solid", "BASE",
        "with --format obj, ply, stl or gltf: the surface closed into a solid down to the "
        "plane y = BASE (walls along the grid's edges and a bottom, facing out), for 3-D "

@@ -116,7 +116,9 @@ int Run(const BatchRequest& request, bool* done) {
                   static_cast<unsigned long long>(s.vertices),
                   static_cast<unsigned long long>(s.bytes), seconds);
       if (request.options.holes) {
-        std::printf(", %llu cells left out", static_cast<unsigned long long>(s.cells_left_out));
+        std::printf(", %llu cells cut, %llu cells left out",
+                    static_cast<unsigned long long>(s.cells_cut),
+                    static_cast<unsigned long long>(s.cells_left_out));
       }
       if (!s.scene_note.empty()) std::printf(", %s", s.scene_note.c_str());
       std::printf("\n");
@@ -133,6 +135,9 @@ int Run(const BatchRequest& request, bool* done) {
   } catch (const SolidRefusal& no_solid) {
     if (bar) bar->Clear();
     return Refuse(std::string("--solid: ") + no_solid.what());
+  } catch (const ClipRefusal& nothing_left) {
+    if (bar) bar->Clear();
+    return Refuse(std::string("--clip: ") + nothing_left.what());
   } catch (...) {
     if (bar) bar->Clear();
     return Tell(EndOfStoppedRun(FailureTold::kAsDetail));

@@ -140,6 +140,20 @@ std::uint64_t WriteSceneFile(OutputChannel& out, StagedFiles& files, const Job& 
   return bytes;
 }
 
+// The decimals of the points in the surface file; -1 for the binary
+// formats, which write them as floats.
+int WrittenDecimals(const JobOptions& o) {
+  switch (o.format) {
+    case MeshFormat::kUnion:
+    case MeshFormat::kMesh2:
+    case MeshFormat::kObj: return o.decimals;
+    case MeshFormat::kPly:
+    case MeshFormat::kStl:
+    case MeshFormat::kGltf: return -1;
+  }
+  return -1;
+}
+
 // NAME.inc: header, the sweep's cells, closing. Returns what the sweep found;
 // the include file is left open.
 SweepOutcome WriteMeshFile(OutputChannel& out, StagedFiles& files, const Job& job, MeshWriter& mesh,
@@ -147,12 +161,24 @@ SweepOutcome WriteMeshFile(OutputChannel& out, StagedFiles& files, const Job& jo
   out.OpenOutput(files, kMeshMember, job.options().output_dir);
   out.CheckOutput();
   mesh.WriteHeader(out, GridOf(job.grid()));
-  const SweepSetup setup{job.formula(),         job.grid(),          mesh,
-                         job.options().threads, job.options().holes, outline};
+  const SweepSetup setup{job.formula(),
+                         job.grid(),
+                         mesh,
+                         job.options().threads,
+                         job.options().holes,
+                         outline,
+                         job.options().clip,
+                         WrittenDecimals(job.options())};
   const SweepOutcome swept = SweepGrid(setup, out, progress);
   if (swept.failure) {
     out.Abandon();
     Fail(job, swept.failure);
+  }
+  // Every cell clipped away: nothing to draw (a mesh2 without faces is no
+  // object to POV-Ray).
+  if (swept.cells == 0 && swept.left_out > 0) {
+    out.Abandon();
+    throw ClipRefusal("every height of the grid lies outside the range");
   }
   // A base at or above a sampled height would cut the surface: no solid.
   if (const auto& base = job.options().solid_base;
@@ -205,9 +231,11 @@ JobSummary RunJob(const Job& job, ProgressSink& progress) {
   const SweepOutcome swept =
       WriteMeshFile(out, files, job, *mesh, progress, outline ? &*outline : nullptr);
   summary.cells = swept.cells;
-  summary.faces = format.faces_per_cell * swept.cells + mesh->ClosingFaces();
-  summary.vertices = mesh->VerticesWritten(swept.cells);
+  const std::uint64_t whole = swept.cells - swept.cut;
+  summary.faces = format.faces_per_cell * whole + swept.cut_triangles + mesh->ClosingFaces();
+  summary.vertices = mesh->VerticesWritten(whole) + mesh->CutVertices(swept.cut_triangles);
   summary.cells_left_out = swept.left_out;
+  summary.cells_cut = swept.cut;
   summary.bytes += out.bytes_written();
   out.CloseOutput();
   out.CheckOutput();

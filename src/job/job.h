@@ -16,6 +16,7 @@
 #include "output/numbers/point_text.h"
 #include "output/output_names.h"
 #include "output/povray/scene_writer.h"
+#include "sampler/cut_cell.h"
 #include "sampler/grid_plan.h"
 #include "sampler/progress_sink.h"
 
@@ -32,7 +33,11 @@ struct JobOptions {
   NormalLength normals = NormalLength::kAsComputed;
   MeshFormat format = MeshFormat::kUnion;
   SceneKind scene = SceneKind::kFixed;
-  bool holes = false;              // leave out cells that touch a point without value
+  // Cut the cells that touch a point without value along the edge of the
+  // defined region (leaving out those with no defined part).
+  bool holes = false;
+  // Heights outside the range count as points without value (--clip; with holes).
+  std::optional<HeightClip> clip = std::nullopt;
   HeightScaleChoice height_scale = {};  // of the fitted scene
   // The plane an exchange format's solid closes down to (--solid BASE).
   std::optional<Extended> solid_base = std::nullopt;
@@ -89,6 +94,7 @@ struct JobSummary {
   std::uint64_t bytes = 0;           // both files together
   std::uint64_t cells_left_out = 0;  // with holes
   std::string scene_note;            // the scene's word for the summary ("heights x 250")
+  std::uint64_t cells_cut = 0;       // with holes: cells cut along the rim
 };
 
 // Stops the run where the formula has no value at a point.
@@ -113,8 +119,15 @@ class SolidRefusal : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A clip range that leaves no part of the surface (found by the sweep).
+class ClipRefusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Runs the job in its output folder. Throws RunTimeError on an output
-// failure, FormulaFailure where the formula has no value, SolidRefusal, and lets through
+// failure, FormulaFailure where the formula has no value, SolidRefusal,
+// ClipRefusal, and lets through
 // whatever the progress sink throws (a break).
 JobSummary RunJob(const Job& job, ProgressSink& progress);
 

@@ -22,13 +22,13 @@ MeshGrid GridOf(const Job& job) { return {job.grid().xs.cells(), job.grid().zs.c
 std::unique_ptr<MeshWriter> MakeUnion(const Job& job) {
   const JobOptions& o = job.options();
   return std::make_unique<UnionMesh>(job.params().Formula, job.params().SceneName, o.decimals,
-                                     o.normals);
+                                     o.normals, o.holes);
 }
 
 std::unique_ptr<MeshWriter> MakeMesh2(const Job& job) {
   const JobOptions& o = job.options();
   return std::make_unique<Mesh2Mesh>(job.params().Formula, job.params().SceneName, o.decimals,
-                                     o.normals, GridOf(job));
+                                     o.normals, GridOf(job), o.holes);
 }
 
 std::unique_ptr<MeshWriter> MakeObj(const Job& job) {

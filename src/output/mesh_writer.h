@@ -17,8 +17,10 @@
 
 namespace hillcast {
 
-// A sample is a corner of the cells around it or the centre of one cell.
-enum class PointRole { kCorner, kCentre };
+// A sample is a corner of the cells around it or the centre of one cell; a
+// rim point lies where a cut cell (--holes) meets the edge of the defined
+// region, on one of the cell's segments.
+enum class PointRole { kCorner, kCentre, kRim };
 
 // Where a sample lies in the grid: a corner at column 0..columns on the row
 // edge 0..rows, or the centre of the cell (column, row).
@@ -38,6 +40,23 @@ struct MeshGrid {
   }
 };
 
+// A cell cut along the edge of the defined region (--holes): its rim points
+// and the triangles of its defined part. The triangles name the cell's
+// points 0 to 4 (as CellPoints::Corner) and 5 + k for rim point k, wound as
+// the fan of a whole cell (low left, low right, centre).
+struct CellCut {
+  static constexpr int kMaxRim = 8, kMaxTriangles = 8;
+  // The segments a rim point lies on: the border edges (shared with the
+  // neighbour across them, which finds the same point there), then the
+  // spokes from each corner to the centre.
+  enum Segment : std::uint8_t { kLowEdge, kRightEdge, kHighEdge, kLeftEdge, kFirstSpoke };
+  int rim_count = 0;
+  std::string_view rim_text[kMaxRim];  // AppendPointText of kRim, with slack behind
+  std::uint8_t rim_segment[kMaxRim] = {};
+  int triangle_count = 0;
+  std::uint8_t triangle[kMaxTriangles][3] = {};
+};
+
 // One cell as the writer hands it over: the point texts of its corners at
 // (CellX, CellZ), (next CellX, CellZ), (CellX, next CellZ), (next CellX, next
 // CellZ) and of its centre, each followed by kPointTextSlack readable bytes;
@@ -46,6 +65,12 @@ struct CellPoints {
   enum Corner { kLowLeft, kLowRight, kHighLeft, kHighRight, kCentre };
   std::string_view text[5];
   int column = 0, row = 0;
+  const CellCut* cut = nullptr;  // a cut cell's rim and triangles; whole cells have none
+
+  // The text of point i of a cut's triangles (0 to 4 the samples, then the rim).
+  std::string_view PointText(int i) const noexcept {
+    return i < 5 ? text[i] : cut->rim_text[i - 5];
+  }
 };
 
 class MeshWriter {
@@ -58,7 +83,8 @@ class MeshWriter {
   // several threads at once: must not change the writer.
   virtual void AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
                                PointPlace place, std::string* text) const = 0;
-  // The cell's records; the caller checks the channel afterwards.
+  // The cell's records; the caller checks the channel afterwards. A cut
+  // cell (cell.cut) writes its own triangles and rim points.
   virtual void WriteCell(OutputChannel& out, const CellPoints& cell) = 0;
   // A cell left out (--holes) because one of its points has no value: that
   // point's text is empty. A format whose records refer to the points by
@@ -82,6 +108,10 @@ class MeshWriter {
   // The vertices in the file, as the format counts them, once `cells` cells
   // are written.
   virtual std::uint64_t VerticesWritten(std::uint64_t cells) const = 0;
+  // The vertices the format writes for cut cells' `triangles` beside those
+  // VerticesWritten counts for the whole cells; a format that counts its
+  // vertices as it writes them has them in VerticesWritten already.
+  virtual std::uint64_t CutVertices(std::uint64_t /*triangles*/) const { return 0; }
   // The faces written besides the cells' own (a solid's walls and bottom).
   virtual std::uint64_t ClosingFaces() const { return 0; }
   // About how many bytes the text of one sample takes (memory planning only).

@@ -21,8 +21,12 @@ struct Tally {
 
   // Counts cell c of the row, written or left out, and shows its figure.
   // A break signal stops the sweep here, after any cell.
-  void Count(const BandRow& row, int c, bool hole, ProgressSink& progress) {
+  void Count(const BandRow& row, int c, bool hole, const CellCut* cut, ProgressSink& progress) {
     ThrowIfStopped();
+    if (cut) {
+      ++outcome->cut;
+      outcome->cut_triangles += static_cast<std::uint64_t>(cut->triangle_count);
+    }
     if (!hole) {
       ++outcome->cells;
     } else if (outcome->left_out++ == 0) {
@@ -47,10 +51,12 @@ struct Tally {
     outcome->heights.Include(row.low.heights);
     outcome->heights.Include(row.high.heights);
     outcome->heights.Include(row.centres.heights);
+    outcome->heights.Include(row.cut_heights);
     if (outline) {
       for (const PointRow* points : {&row.low, &row.high, &row.centres}) {
         outline->Include(points->outline);
       }
+      for (const Vector3& p : row.rim_points) outline->Include(p.x, p.y, p.z);
     }
     return true;
   }
@@ -98,10 +104,12 @@ bool WriteFinishedRow(BandCrew& crew, int r, OutputChannel& out, ProgressSink& p
   out.CheckOutput();
   if (r > 0) progress.EndRow();
   for (const BandRow* row : rows) {
-    if (row->holes.empty()) {
+    if (row->AllWhole()) {
       tally->CountAll(*row, progress);
     } else {
-      row->ForEachCell([&](int c, bool left_out) { tally->Count(*row, c, left_out, progress); });
+      row->ForEachCell([&](int c, bool left_out, const CellCut* cut) {
+        tally->Count(*row, c, left_out, cut, progress);
+      });
     }
     if (!tally->Close(*row)) return false;
   }
@@ -116,15 +124,15 @@ bool WriteRowByCells(const SweepSetup& s, BandCrew& crew, int r, OutputChannel& 
   for (auto& band : crew.bands()) {
     const BandRow* row = AwaitRow(*band, r, while_waiting);
     if (row == nullptr) return false;
-    row->ForEachCell([&](int c, bool left_out) {
-      const CellPoints cell = row->Cell(c, band->first() + c, r);
+    row->ForEachCell([&](int c, bool left_out, const CellCut* cut) {
+      const CellPoints cell = row->Cell(c, band->first() + c, r, cut);
       if (left_out) {
         s.mesh.SkipCell(out, cell);
       } else {
         s.mesh.WriteCell(out, cell);
       }
       out.CheckOutput();
-      tally->Count(*row, c, left_out, progress);
+      tally->Count(*row, c, left_out, cut, progress);
     });
     if (!tally->Close(*row)) return false;
     band->Release();

@@ -9,11 +9,13 @@
 // identical bit for bit by construction.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "common/surface_outline.h"
 #include "formula/compiled_formula.h"
 #include "output/files/output_channel.h"
 #include "output/mesh_writer.h"
+#include "sampler/cut_cell.h"
 #include "sampler/grid_plan.h"
 #include "sampler/progress_sink.h"
 #include "sampler/sample_failure.h"
@@ -25,12 +27,18 @@ struct SweepSetup {
   const GridPlan& grid;
   MeshWriter& mesh;      // its texts on the workers, its cells on the writer
   unsigned threads = 1;  // the workers asked for; 0 for the default (SweepWorkers)
-  // Leave out a cell that meets a point without value (the mesh writer's
-  // SkipCell) instead of stopping there.
+  // Cut a cell that meets a point without value along the edge of the
+  // defined region (CutFannedCell), or leave it out (the mesh writer's
+  // SkipCell) when no part of it is defined, instead of stopping there.
   bool holes = false;
   // Where the writer gathers the boxes of the points written (the fitted
   // scene's outline), or nullptr: no worker then spends a cycle on it.
   SurfaceOutline* outline = nullptr;
+  // Heights outside the range count as points without value (with holes).
+  std::optional<HeightClip> clip = std::nullopt;
+  // The decimals the mesh writes its points with; -1 when it writes them in
+  // full (the cut makes no triangle whose corners are written alike).
+  int decimals = -1;
 };
 
 // What `threads` means wherever a run is set up (the job's options, the
@@ -44,10 +52,12 @@ constexpr unsigned SweepWorkers(unsigned threads, unsigned cores) noexcept {
 }
 
 struct SweepOutcome {
-  std::uint64_t cells = 0;     // cells written
-  std::uint64_t left_out = 0;  // cells left out (holes)
-  SampleFailure failure;       // set when the sweep stopped at a point without value
-  HeightRange heights;         // of the samples of the rows written whole
+  std::uint64_t cells = 0;          // cells written, whole or cut
+  std::uint64_t left_out = 0;       // cells left out (holes)
+  std::uint64_t cut = 0;            // cells written cut along the rim (holes)
+  std::uint64_t cut_triangles = 0;  // the triangles of the cut cells
+  SampleFailure failure;            // set when the sweep stopped at a point without value
+  HeightRange heights;              // of the samples of the rows written whole
 };
 
 // Writes every cell through the mesh writer to the open include file, whose

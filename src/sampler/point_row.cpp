@@ -1,6 +1,7 @@
 #include "sampler/point_row.h"
 
 #include "common/break_signals.h"
+#include "sampler/cut_cell.h"
 #include "sampler/sample_height.h"
 #include "sampler/vertex_normals.h"
 
@@ -29,10 +30,19 @@ void StartPoints(PointRow* row) {
   } else if (const SampleFailure f = SampleHeight(s.formula, vertex.x, vertex.z, &vertex.y)) {
     // A cell stops at a failing height before it needs any normal.
     row->failures.push_back({i, true, f});
+  } else if (s.clip && (vertex.y < s.clip->low || vertex.y > s.clip->high)) {
+    row->failures.push_back({i, true, {}, true});
   } else if (const SampleFailure n =
-                 ComputeVertexNormal(s.formula, g.XStep, g.ZStep, vertex.x, vertex.z, &normal)) {
+                 ComputeVertexNormal(s.formula, g.XStep, g.ZStep, vertex.x, vertex.z, &normal);
+             n && (!s.holes || n.what == EvalFailure::kStopped)) {
     row->failures.push_back({i, false, n});
   } else {
+    // With holes a point with a height is drawn: where its normal has no
+    // central difference, one-sided differences stand in (SurfaceNormal),
+    // and an axis without either is taken as flat.
+    if (n)
+      SurfaceNormal(CutDomain{s.formula, g.XStep, g.ZStep, s.clip, s.decimals}, vertex.x, vertex.z,
+                    vertex.y, &normal);
     s.mesh.AppendPointText(vertex, normal, role, place, &row->text);
     row->heights.Include(vertex.y);
     if (s.outline) row->outline.Include(s.outline->places(), vertex.x, vertex.y, vertex.z);

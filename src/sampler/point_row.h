@@ -17,6 +17,7 @@ struct PointRow {
     int index;
     bool of_height;  // the sample's own height, else its normal
     SampleFailure failure;
+    bool clipped = false;  // no failure: the height lies outside the clip range
   };
 
   std::string text;                 // the point texts, one after another, padded
@@ -28,9 +29,16 @@ struct PointRow {
   // The failure of point i's height (of_height) or normal; none if it has a value.
   SampleFailure FailureOf(int i, bool of_height) const noexcept {
     for (const Failure& f : failures) {
-      if (f.index == i && f.of_height == of_height) return f.failure;
+      if (f.index == i && f.of_height == of_height && !f.clipped) return f.failure;
     }
     return {};
+  }
+  // Whether point i has no text: no value, or clipped.
+  bool Undefined(int i) const noexcept {
+    for (const Failure& f : failures) {
+      if (f.index == i) return true;
+    }
+    return false;
   }
   std::string_view Text(int i) const noexcept {
     const std::uint32_t begin = i == 0 ? 0 : ends[i - 1];

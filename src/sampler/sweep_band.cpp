@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "sampler/progress_figure.h"
 
@@ -23,6 +24,17 @@ SampleFailure CellFailure(const BandRow& row, int c) {
   }
   return {};
 }
+
+// Whether a point of the cell has no text (no value, or clipped).
+bool Incomplete(const BandRow& row, int c) {
+  return row.low.Undefined(c) || row.low.Undefined(c + 1) || row.high.Undefined(c) ||
+         row.high.Undefined(c + 1) || row.centres.Undefined(c);
+}
+
+static_assert(static_cast<int>(CutSegment::kSpokeLowLeft) == CellCut::kFirstSpoke &&
+              static_cast<int>(CutSegment::kLeftEdge) == CellCut::kLeftEdge);
+static_assert(CutCell::kMaxRim == CellCut::kMaxRim &&
+              CutCell::kMaxTriangles == CellCut::kMaxTriangles);
 
 constexpr int kWorkerNice = 5;                        // below the writer thread
 constexpr auto kNap = std::chrono::microseconds(50);  // a worker's wait for room
@@ -123,10 +135,10 @@ void Band::FinishCells(BandRow& row, int r, int cells) {
   for (int c = 0; c < cells; ++c) row.figures[c] = ProgressFigure(row_share, column_shares_[c]);
   row.cells_size = 0;
   if (!row.cells) return;
-  row.ForEachCell([&](int c, bool left_out) {
+  row.ForEachCell([&](int c, bool left_out, const CellCut* cut) {
     if (left_out) return;  // no text
     char* at = row.cells + row.cells_size;
-    row.cells_size += s_.mesh.PutCellText(row.Cell(c, first_ + c, r), at);
+    row.cells_size += s_.mesh.PutCellText(row.Cell(c, first_ + c, r, cut), at);
   });
 }
 
@@ -143,6 +155,43 @@ void Band::ProduceOnDemand(int r) noexcept {
   }
 }
 
+// The rim is cut here, on the band's thread: the writer only writes it.
+void Band::CutAlongRim(BandRow& row, int r, int c,
+                       std::vector<std::pair<std::uint32_t, std::uint32_t>>* rim_spans) {
+  const GridAxis &xs = s_.grid.xs, &zs = s_.grid.zs;
+  const int column = first_ + c;
+  const Extended x0 = xs.corners[column], x1 = xs.corners[column + 1];
+  const Extended z0 = zs.corners[r], z1 = zs.corners[r + 1];
+  const Vector3 samples[5] = {
+      {x0, 0, z0}, {x1, 0, z0}, {x0, 0, z1}, {x1, 0, z1}, {xs.centres[column], 0, zs.centres[r]}};
+  const GridFrame& g = s_.grid.frame;
+  const hillcast::CutCell shape =
+      CutFannedCell(CutDomain{s_.formula, g.XStep, g.ZStep, s_.clip, s_.decimals}, samples);
+  if (shape.triangle_count == 0) {
+    row.holes.push_back(c);
+    return;
+  }
+  CellCut cut;
+  cut.rim_count = shape.rim_count;
+  for (int k = 0; k < shape.rim_count; ++k) {
+    cut.rim_segment[k] = static_cast<std::uint8_t>(shape.rim_segment[k]);
+    const auto begin = static_cast<std::uint32_t>(row.cut_text.size());
+    s_.mesh.AppendPointText(shape.rim[k], shape.rim_normal[k], PointRole::kRim, {column, r},
+                            &row.cut_text);
+    rim_spans->push_back({begin, static_cast<std::uint32_t>(row.cut_text.size())});
+    row.cut_text.append(kPointTextSlack, '\0');  // behind the text, outside every view
+    row.cut_heights.Include(shape.rim[k].y);
+    const Vector3& p = shape.rim[k];
+    if (s_.outline) row.rim_points.push_back(p);
+  }
+  cut.triangle_count = shape.triangle_count;
+  for (int t = 0; t < shape.triangle_count; ++t) {
+    for (int i = 0; i < 3; ++i) cut.triangle[t][i] = shape.triangle[t][i];
+  }
+  row.cut_cells.push_back(c);
+  row.cuts.push_back(cut);
+}
+
 bool Band::ProduceRow(int r) {
   const int width = last_ - first_;
   BandRow& row = ring_[r % Depth()];  // the writer is done with this slot
@@ -153,18 +202,33 @@ bool Band::ProduceRow(int r) {
                 &cells_sampled_);
   row.stop_at = -1;
   row.holes.clear();
+  row.cut_cells.clear();
+  row.cuts.clear();
+  row.cut_text.clear();
+  row.cut_heights = {};
+  row.rim_points.clear();
   row.failure = {};
   const bool any_failure =
       !row.low.failures.empty() || !row.high.failures.empty() || !row.centres.failures.empty();
+  // Where the rim points' texts begin and end, until cut_text stops growing.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> rim_spans;
   for (int c = 0; any_failure && c < width; ++c) {
     const SampleFailure failure = CellFailure(row, c);
-    if (!failure) continue;
-    if (!row.failure) row.failure = failure;
+    if (!failure && !Incomplete(row, c)) continue;
+    if (failure && !row.failure) row.failure = failure;
     if (!s_.holes) {
       row.stop_at = c;
       break;
     }
-    row.holes.push_back(c);
+    CutAlongRim(row, r, c, &rim_spans);
+  }
+  // The texts are in place: the cuts' views of them.
+  std::size_t rim = 0;
+  for (CellCut& cut : row.cuts) {
+    for (int k = 0; k < cut.rim_count; ++k, ++rim) {
+      const auto [begin, end] = rim_spans[rim];
+      cut.rim_text[k] = std::string_view(row.cut_text).substr(begin, end - begin);
+    }
   }
   FinishCells(row, r, row.stop_at >= 0 ? row.stop_at : width);
   std::lock_guard lock(mutex_);

@@ -11,7 +11,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sampler/grid_sweep.h"
@@ -24,8 +26,17 @@ struct BandRow {
   PointRow low, high;      // corners at CellZ and at the next CellZ, columns first..last
   PointRow centres;        // columns first..last - 1
   int stop_at = -1;        // the first cell (band-relative) that meets a failure
-  std::vector<int> holes;  // instead, with holes: every such cell, in order
-  SampleFailure failure;   // of the stop, or of the first hole
+  std::vector<int> holes;  // instead, with holes: every such cell left out, in order
+  // With holes, the cells cut along the rim, in order, and their cuts; the
+  // rim points' texts stand in cut_text.
+  std::vector<int> cut_cells;
+  std::vector<CellCut> cuts;
+  std::string cut_text;
+  HeightRange cut_heights;  // of the rim points
+  // The same points, when the sweep gathers an outline: they come in no
+  // order along x, so the writer puts them in one by one.
+  std::vector<Vector3> rim_points;
+  SampleFailure failure;    // of the stop, or of the first hole
   std::exception_ptr error;
   std::vector<int> figures;  // the progress figure after each cell before stop_at
   // The records of the cells before stop_at but the holes, when the format
@@ -35,22 +46,31 @@ struct BandRow {
   std::size_t cells_size = 0;
 
   std::string_view CellText() const noexcept { return {cells, cells_size}; }
-  // f(c, left_out) for each cell before stop_at (band-relative, one figure
-  // each), in order; left_out tells a hole.
+  // f(c, left_out, cut) for each cell before stop_at (band-relative, one
+  // figure each), in order; left_out tells a hole, cut a cell cut along the
+  // rim (nullptr for a whole cell).
   template <typename F>
   void ForEachCell(F f) const {
     auto hole = holes.begin();
+    std::size_t next_cut = 0;
     for (int c = 0; c < static_cast<int>(figures.size()); ++c) {
       const bool left_out = hole != holes.end() && *hole == c;
       if (left_out) ++hole;
-      f(c, left_out);
+      const CellCut* cut = nullptr;
+      if (next_cut < cut_cells.size() && cut_cells[next_cut] == c) cut = &cuts[next_cut++];
+      f(c, left_out, cut);
     }
   }
   // The five point texts of cell c (band-relative), in the grid at (column, row).
-  CellPoints Cell(int c, int column, int r) const noexcept {
+  CellPoints Cell(int c, int column, int r, const CellCut* cut = nullptr) const noexcept {
     return CellPoints{
-        {low.Text(c), low.Text(c + 1), high.Text(c), high.Text(c + 1), centres.Text(c)}, column, r};
+        {low.Text(c), low.Text(c + 1), high.Text(c), high.Text(c + 1), centres.Text(c)},
+        column,
+        r,
+        cut};
   }
+  // Whether the row has cells other than whole ones.
+  bool AllWhole() const noexcept { return holes.empty() && cut_cells.empty(); }
 };
 
 // How often a writer that waits for a band looks up from the wait.
@@ -93,6 +113,9 @@ class Band {
   // The cells' figures and, when the format allows, their records.
   void FinishCells(BandRow& row, int r, int cells);
   bool ProduceRow(int r);  // false after a row that stops the band
+  // Cuts cell c of the row along the rim, or lists it as left out.
+  void CutAlongRim(BandRow& row, int r, int c,
+                   std::vector<std::pair<std::uint32_t, std::uint32_t>>* rim_spans);
   void ProduceOnDemand(int r) noexcept;
 
   const SweepSetup& s_;

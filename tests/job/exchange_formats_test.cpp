@@ -96,7 +96,10 @@ TEST(ExchangeFormats, EachWritesItsFileAloneAndTheSummaryCountsIt) {
       const Counts c = SummaryCounts(r.output);
       const MeshFile m = f.read(ReadFile(file));
       ASSERT_EQ(m.problem, "");
-      EXPECT_EQ(c.triangles, 4 * c.cells);
+      // Four a cell, where no cell is cut along a rim.
+      if (*g.more == '\0') {
+        EXPECT_EQ(c.triangles, 4 * c.cells);
+      }
       EXPECT_EQ(m.triangles.size(), c.triangles);
       EXPECT_EQ(f.shares_points ? m.vertices.size() : 3 * m.triangles.size(), c.vertices);
       EXPECT_EQ(m.normals.size(), f.shares_points ? m.vertices.size() : m.triangles.size());
@@ -131,10 +134,16 @@ TEST(ExchangeFormats, TheGeometryIsMesh2s) {
       if (f.shares_points) {
         ASSERT_EQ(m.vertices.size(), mesh2.vertices.size());
         for (std::size_t i = 0; i < m.vertices.size(); ++i) {
-          ASSERT_TRUE(same(m.vertices[i], mesh2.vertices[i])) << "vertex " << i;
+          // mesh2 numbers the rim points of cut cells after the grid's, these
+          // formats as they come: the same point, found by its place.
+          std::size_t j = i;
+          if (!same(m.vertices[i], mesh2.vertices[j])) {
+            for (j = 0; j < mesh2.vertices.size() && !same(m.vertices[i], mesh2.vertices[j]);) ++j;
+          }
+          ASSERT_LT(j, mesh2.vertices.size()) << "vertex " << i;
           // The normals point up, the sampled ones down: the same direction reversed.
           const FilePoint& n = m.normals[i];
-          const FilePoint& s = mesh2.normals[i];
+          const FilePoint& s = mesh2.normals[j];
           const double dot = -(n.x * s.x + n.y * s.y + n.z * s.z);
           const double lengths = std::hypot(n.x, n.y, n.z) * std::hypot(s.x, s.y, s.z);
           EXPECT_NEAR(dot / lengths, 1.0, 1e-6) << "normal " << i;

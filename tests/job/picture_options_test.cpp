@@ -96,12 +96,17 @@ TEST(PictureOptions, TheSummarySaysHowManyCellsWereLeftOut) {
   const CommandResult whole = RunBatch("x*z", "-1", "-1", "1", "1", "4", "4", "whole", "--holes");
   ASSERT_EQ(whole.status, 0) << whole.output;
   EXPECT_NE(whole.output.find(": 16 cells, 64 triangles, "), std::string::npos) << whole.output;
-  EXPECT_NE(whole.output.find(" s, 0 cells left out\n"), std::string::npos) << whole.output;
-  // ln(x) has no value for x <= 0: only the last of the four columns has one.
+  EXPECT_NE(whole.output.find(" s, 0 cells cut, 0 cells left out\n"), std::string::npos)
+      << whole.output;
+  // ln(x) has no value for x <= 0: the two columns of x < 0 are left out,
+  // the column whose low corners lie at x = 0 is cut along them (at two
+  // decimals the cut's slivers along the rim are written alike and left out:
+  // four triangles a cell), the last is whole.
   const CommandResult half = RunBatch("ln(x)", "-1", "-1", "1", "1", "4", "4", "half", "--holes");
   ASSERT_EQ(half.status, 0) << half.output;
-  EXPECT_NE(half.output.find(": 4 cells, 16 triangles, "), std::string::npos) << half.output;
-  EXPECT_NE(half.output.find(" s, 12 cells left out\n"), std::string::npos) << half.output;
+  EXPECT_NE(half.output.find(": 8 cells, 32 triangles, "), std::string::npos) << half.output;
+  EXPECT_NE(half.output.find(" s, 4 cells cut, 8 cells left out\n"), std::string::npos)
+      << half.output;
 }
 
 }  // namespace

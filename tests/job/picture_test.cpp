@@ -364,8 +364,8 @@ TEST(Holes, LeaveOutTheCellsWithoutValueAndDrawADome) {
     const CommandResult r = RunBatch(dome, "-1", "-1", "1", "1", "40", "40", "dome",
                                      std::string("--pretty --holes --format ") + format);
     ASSERT_EQ(r.status, 0) << r.output;
-    // Left out: the cells that reach outside the circle, or whose normals do.
-    EXPECT_EQ(LeftOut(r.output), 440) << r.output;
+    // Left out: the cells wholly outside the circle; those it crosses are cut.
+    EXPECT_EQ(LeftOut(r.output), 276) << r.output;
     if (!HavePovray()) continue;
     const CommandResult render = RenderPpm("dome");
     ASSERT_EQ(render.status, 0) << render.output;
@@ -374,12 +374,13 @@ TEST(Holes, LeaveOutTheCellsWithoutValueAndDrawADome) {
     EXPECT_GT(s.share, 0.15);
     EXPECT_GT(s.tones, 40);
   }
-  // Written 1-x*x-z*z, the formula reads 1-(x*x-z*z): its only holes are
-  // where the normals at x = -1 and x = 1 reach outside.
+  // Written 1-x*x-z*z, the formula reads 1-(x*x-z*z): it has a value on the
+  // whole grid, and only the normals at x = -1 and x = 1 reach outside,
+  // where one-sided differences stand in: nothing is left out.
   const CommandResult literal =
       RunBatch("sqrt(1-x*x-z*z)", "-1", "-1", "1", "1", "40", "40", "saddle", "--holes");
   EXPECT_EQ(literal.status, 0) << literal.output;
-  EXPECT_EQ(LeftOut(literal.output), 12) << literal.output;
+  EXPECT_EQ(LeftOut(literal.output), 0) << literal.output;
   // Nothing left at all: as without --holes.
   const CommandResult none =
       RunBatch("ln(0-1)+x", "-1", "-1", "1", "1", "4", "4", "none", "--holes");

@@ -12,13 +12,13 @@ batch=$1 page=$2 readme=$3
 
 help=$("$batch" --help) || fail "--help exits with $?"
 
-# "  --name NAME   help text" -> "--name NAME"
-from_help=$(printf '%s\n' "$help" | sed -n 's/^  \(--[a-z0-9-]*\( [A-Z]\{1,\}\)\{0,1\}\).*/\1/p')
+# "  --name NAME   help text" -> "--name NAME" (an argument may be A,B)
+from_help=$(printf '%s\n' "$help" | sed -n 's/^  \(--[a-z0-9-]*\( [A-Z,]\{1,\}\)\{0,1\}\).*/\1/p')
 # ".TP" followed by "\fB\-\-name\fR \fINAME\fR" -> "--name NAME"
-from_page=$(sed -n '/^\.TP$/{n;s/\\fB\\-\\-\([a-z0-9\\-]*\)\\fR\( \\fI\([A-Z]*\)\\fR\)\{0,1\}$/--\1 \3/p;}' "$page" |
+from_page=$(sed -n '/^\.TP$/{n;s/\\fB\\-\\-\([a-z0-9\\-]*\)\\fR\( \\fI\([A-Z,]*\)\\fR\)\{0,1\}$/--\1 \3/p;}' "$page" |
             sed 's/\\-/-/g; s/ $//')
 # "| `--name NAME` | ..." in the README's option table -> "--name NAME"
-from_readme=$(sed -n 's/^| `\(--[a-z0-9-]*\( [A-Z]\{1,\}\)\{0,1\}\)` |.*/\1/p' "$readme")
+from_readme=$(sed -n 's/^| `\(--[a-z0-9-]*\( [A-Z,]\{1,\}\)\{0,1\}\)` |.*/\1/p' "$readme")
 
 [ -n "$from_help" ] || fail "no options found in --help"
 for source in page readme; do

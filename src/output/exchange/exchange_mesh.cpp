@@ -13,7 +13,8 @@ ExchangeMesh::ExchangeMesh(MeshGrid grid, std::optional<Extended> solid_base)
     : grid_(grid),
       base_(solid_base),
       low_(static_cast<std::size_t>(grid.columns) + 1, kNone),
-      high_(static_cast<std::size_t>(grid.columns) + 1, kNone) {
+      high_(static_cast<std::size_t>(grid.columns) + 1, kNone),
+      rims_(grid.columns) {
   if (!base_) return;
   base_z1_.resize(static_cast<std::size_t>(grid.columns) + 1);
   base_z2_.resize(static_cast<std::size_t>(grid.columns) + 1);
@@ -127,9 +128,30 @@ void ExchangeMesh::WriteBottom(OutputChannel& out) {
   }
 }
 
+void ExchangeMesh::WriteCut(OutputChannel& out, const CellPoints& cell,
+                            const std::uint64_t samples[5]) {
+  const CellCut& cut = *cell.cut;
+  std::uint64_t index[5 + CellCut::kMaxRim];
+  for (int s = 0; s < 5; ++s) index[s] = samples[s];
+  for (int k = 0; k < cut.rim_count; ++k) {
+    index[5 + k] = rims_.Number(cell, k, [&](int i) {
+      WriteVertex(out, cut.rim_text[i], vertices_);
+      return vertices_++;
+    });
+  }
+  // The cut's triangles are wound as the POV-Ray fan: reversed here.
+  for (int t = 0; t < cut.triangle_count; ++t) {
+    const std::uint8_t* v = cut.triangle[t];
+    Triangle(out, index[v[1]], index[v[0]], index[v[2]], cell.PointText(v[1]), cell.PointText(v[0]),
+             cell.PointText(v[2]));
+  }
+  cut_triangles_ += static_cast<std::uint64_t>(cut.triangle_count);
+}
+
 void ExchangeMesh::WriteCell(OutputChannel& out, const CellPoints& cell) {
   std::uint64_t index[5];
   NumberNewPoints(out, cell, index);
+  if (cell.cut) return WriteCut(out, cell, index);
   // Around the centre, each edge from its second corner back to its first.
   constexpr int kFan[4][2] = {{CellPoints::kLowRight, CellPoints::kLowLeft},
                               {CellPoints::kHighRight, CellPoints::kLowRight},

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "output/mesh_writer.h"
+#include "output/rim_numbers.h"
 
 namespace hillcast {
 
@@ -38,7 +39,7 @@ class ExchangeMesh : public MeshWriter {
   // A solid's bottom, then the format's own closing (WriteTail).
   void WriteClosing(OutputChannel& out) final;
   std::uint64_t VerticesWritten(std::uint64_t) const override { return vertices_; }
-  std::uint64_t ClosingFaces() const override { return triangles_ - 4 * cells_; }
+  std::uint64_t ClosingFaces() const override { return triangles_ - 4 * cells_ - cut_triangles_; }
 
  protected:
   // The format's lines or bytes after the last face.
@@ -78,6 +79,8 @@ class ExchangeMesh : public MeshWriter {
             std::string_view tq, const BasePoint& bp, const BasePoint& bq);
   void WriteWalls(OutputChannel& out, const CellPoints& cell, const std::uint64_t index[5]);
   void WriteBottom(OutputChannel& out);
+  // A cut cell's rim points not numbered yet, and its triangles.
+  void WriteCut(OutputChannel& out, const CellPoints& cell, const std::uint64_t index[5]);
 
   static constexpr std::uint64_t kNone = ~std::uint64_t{0};
   MeshGrid grid_;
@@ -87,7 +90,8 @@ class ExchangeMesh : public MeshWriter {
   // A solid's base points below the edges at z1, z2 (by column) and x1, x2
   // (by row edge); the grid's four corners stand in two of them.
   std::vector<BasePoint> base_z1_, base_z2_, base_x1_, base_x2_;
-  std::uint64_t vertices_ = 0, triangles_ = 0, cells_ = 0;
+  RimNumbers rims_;
+  std::uint64_t vertices_ = 0, triangles_ = 0, cells_ = 0, cut_triangles_ = 0;
 };
 
 // The sampled normal reversed, pointing up; 0 - v keeps every zero positive.

@@ -99,8 +99,8 @@ int Mesh2NewPoints(std::uint64_t r, std::uint64_t c, int samples[5]) noexcept {
   return n;
 }
 
-void WriteMesh2Head(OutputChannel& out, std::string_view formula, std::string_view scene_name,
-                    std::uint64_t vertex_count) {
+void WriteMesh2HeadLines(OutputChannel& out, std::string_view formula,
+                         std::string_view scene_name) {
   WriteFileHead(out, formula);
   WriteCheckedLine(out);
   WriteCheckedLine(out, {"#declare ", scene_name, "="});
@@ -108,7 +108,18 @@ void WriteMesh2Head(OutputChannel& out, std::string_view formula, std::string_vi
   WriteCheckedLine(out, {"{"});
   WriteCheckedLine(out, {"\tvertex_vectors"});
   WriteCheckedLine(out, {"\t{"});
+}
+
+void WriteMesh2Count(OutputChannel& out, std::uint64_t count) { CountLine(out, count); }
+
+void WriteMesh2Head(OutputChannel& out, std::string_view formula, std::string_view scene_name,
+                    std::uint64_t vertex_count) {
+  WriteMesh2HeadLines(out, formula, scene_name);
   CountLine(out, vertex_count);
+}
+
+std::size_t FormatMesh2Face(std::uint64_t a, std::uint64_t b, std::uint64_t c, char* out) noexcept {
+  return FormatFace(a, b, c, out);
 }
 
 std::size_t FormatMesh2Vertex(const Vector3& vertex, int decimals, char* out) noexcept {
@@ -146,12 +157,21 @@ std::size_t FormatMesh2Cell(std::uint64_t columns, std::uint64_t r, std::uint64_
 
 void WriteMesh2Tail(OutputChannel& out, std::uint64_t vertex_count, SpillFile& normals,
                     std::uint64_t face_count, SpillFile& faces) {
+  WriteMesh2Tail(out, vertex_count, normals, nullptr, face_count, faces);
+}
+
+void WriteMesh2Tail(OutputChannel& out, std::uint64_t vertex_count, SpillFile& normals,
+                    SpillFile* rim_normals, std::uint64_t face_count, SpillFile& faces) {
   WriteCheckedLine(out, {"\t}"});
   WriteCheckedLine(out, {"\tnormal_vectors"});
   WriteCheckedLine(out, {"\t{"});
   CountLine(out, vertex_count);
   normals.CopyTo(out);
   out.CheckOutput();
+  if (rim_normals) {
+    rim_normals->CopyTo(out);
+    out.CheckOutput();
+  }
   WriteCheckedLine(out, {"\t}"});
   WriteCheckedLine(out, {"\tface_indices"});
   WriteCheckedLine(out, {"\t{"});

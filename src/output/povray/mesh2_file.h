@@ -41,6 +41,14 @@ int Mesh2NewPoints(std::uint64_t r, std::uint64_t c, int samples[5]) noexcept;
 // block with its count.
 void WriteMesh2Head(OutputChannel& out, std::string_view formula, std::string_view scene_name,
                     std::uint64_t vertex_count);
+// The same lines before the count, and the count line alone, for a file
+// whose count is known only at the end (rim points, --holes): its vertices
+// wait in a spill file too.
+void WriteMesh2HeadLines(OutputChannel& out, std::string_view formula, std::string_view scene_name);
+void WriteMesh2Count(OutputChannel& out, std::uint64_t count);
+// One face line: "\t\t<a, b, c>,\r\n".
+inline constexpr std::size_t kMesh2FaceCapacity = 3 * 20 + 16;
+std::size_t FormatMesh2Face(std::uint64_t a, std::uint64_t b, std::uint64_t c, char* out) noexcept;
 
 // One entry line of the vertex or normal block: "\t\t<x, y, z>,\r\n".
 inline constexpr std::size_t kMesh2EntryCapacity = kTripleTextCapacity + 8;
@@ -61,6 +69,9 @@ std::size_t FormatMesh2Cell(std::uint64_t columns, std::uint64_t r, std::uint64_
 // spill files, then the closing line.
 void WriteMesh2Tail(OutputChannel& out, std::uint64_t vertex_count, SpillFile& normals,
                     std::uint64_t face_count, SpillFile& faces);
+// The same with the normals of the rim points after the grid's.
+void WriteMesh2Tail(OutputChannel& out, std::uint64_t vertex_count, SpillFile& normals,
+                    SpillFile* rim_normals, std::uint64_t face_count, SpillFile& faces);
 
 // The fewest bytes the include file can take, plus the spill files it needs
 // beside it until the end: every number at its shortest.

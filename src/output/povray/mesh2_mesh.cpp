@@ -31,9 +31,24 @@ void Mesh2Mesh::WriteHeader(OutputChannel& out, const MeshGrid& grid) {
     return;
   }
   vertices_ = Mesh2VertexCount(grid.columns, grid.rows);
-  WriteMesh2Head(out, formula_, scene_name_, vertices_);
+  if (cut_cells_) {
+    WriteMesh2HeadLines(out, formula_, scene_name_);
+    vertex_spill_ = std::make_unique<SpillFile>("the vertices", out.folder());
+    rim_vertex_spill_ = std::make_unique<SpillFile>("the rim's vertices", out.folder());
+    rim_normal_spill_ = std::make_unique<SpillFile>("the rim's normals", out.folder());
+  } else {
+    WriteMesh2Head(out, formula_, scene_name_, vertices_);
+  }
   normal_spill_ = std::make_unique<SpillFile>("the normals", out.folder());
   face_spill_ = std::make_unique<SpillFile>("the faces", out.folder());
+}
+
+void Mesh2Mesh::WriteVertexLine(OutputChannel& out, std::string_view line) {
+  if (vertex_spill_) {
+    vertex_spill_->Append(line);
+  } else {
+    out.WriteBytes(line.data(), line.size());
+  }
 }
 
 void Mesh2Mesh::AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
@@ -56,27 +71,60 @@ void Mesh2Mesh::WriteNewPoints(OutputChannel& out, const CellPoints& cell) {
   for (int i = 0; i < count; ++i) {
     const std::string_view text = cell.text[samples[i]];
     if (text.empty()) {  // a point without value holds its place
-      out.WriteBytes(entry, FormatMesh2VertexPlaceholder(decimals_, entry));
+      WriteVertexLine(out, {entry, FormatMesh2VertexPlaceholder(decimals_, entry)});
       normal_spill_->Append({entry, FormatMesh2NormalPlaceholder(decimals_, entry)});
       continue;
     }
     const PointLines lines = Split(text);
-    out.WriteBytes(lines.vertex.data(), lines.vertex.size());
+    WriteVertexLine(out, lines.vertex);
     normal_spill_->Append(lines.normal);
   }
 }
 
 void Mesh2Mesh::WriteCell(OutputChannel& out, const CellPoints& cell) {
   WriteNewPoints(out, cell);
+  if (cell.cut) return WriteCut(cell);
   face_spill_->Append(Split(cell.text[CellPoints::kCentre]).faces);
   faces_ += 4;
+}
+
+// The rim points are numbered after every grid point, in the order written.
+void Mesh2Mesh::WriteCut(const CellPoints& cell) {
+  const CellCut& cut = *cell.cut;
+  const auto columns = static_cast<std::uint64_t>(grid_.columns);
+  const auto r = static_cast<std::uint64_t>(cell.row), c = static_cast<std::uint64_t>(cell.column);
+  std::uint64_t index[5 + CellCut::kMaxRim] = {
+      Mesh2CornerIndex(columns, r, c), Mesh2CornerIndex(columns, r, c + 1),
+      Mesh2CornerIndex(columns, r + 1, c), Mesh2CornerIndex(columns, r + 1, c + 1),
+      Mesh2CentreIndex(columns, r, c)};
+  for (int k = 0; k < cut.rim_count; ++k) {
+    index[5 + k] = rims_.Number(cell, k, [&](int i) {
+      const PointLines lines = Split(cut.rim_text[i]);
+      rim_vertex_spill_->Append(lines.vertex);
+      rim_normal_spill_->Append(lines.normal);
+      return vertices_ + rim_points_++;
+    });
+  }
+  char face[kMesh2FaceCapacity];
+  for (int t = 0; t < cut.triangle_count; ++t) {
+    const std::uint8_t* v = cut.triangle[t];
+    face_spill_->Append({face, FormatMesh2Face(index[v[0]], index[v[1]], index[v[2]], face)});
+  }
+  faces_ += static_cast<std::uint64_t>(cut.triangle_count);
 }
 
 void Mesh2Mesh::SkipCell(OutputChannel& out, const CellPoints& cell) { WriteNewPoints(out, cell); }
 
 void Mesh2Mesh::WriteClosing(OutputChannel& out) {
   if (!normal_spill_) return UnionMesh(formula_, scene_name_, decimals_).WriteClosing(out);
-  WriteMesh2Tail(out, vertices_, *normal_spill_, faces_, *face_spill_);
+  if (!vertex_spill_) return WriteMesh2Tail(out, vertices_, *normal_spill_, faces_, *face_spill_);
+  const std::uint64_t count = vertices_ + rim_points_;
+  WriteMesh2Count(out, count);
+  vertex_spill_->CopyTo(out);
+  out.CheckOutput();
+  rim_vertex_spill_->CopyTo(out);
+  out.CheckOutput();
+  WriteMesh2Tail(out, count, *normal_spill_, rim_normal_spill_.get(), faces_, *face_spill_);
 }
 
 // Two entries of three numbers of a few digits before the point, and for

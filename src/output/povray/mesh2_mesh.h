@@ -8,18 +8,24 @@
 #include "output/files/spill_file.h"
 #include "output/mesh_writer.h"
 #include "output/numbers/point_text.h"
+#include "output/rim_numbers.h"
 
 namespace hillcast {
 
 class Mesh2Mesh final : public MeshWriter {
  public:
+  // cut_cells: cells may come cut along the rim (--holes); their rim points
+  // are numbered after the grid's points, so the count is known only at the
+  // end and the vertices wait in a spill file as well.
   Mesh2Mesh(std::string formula, std::string scene_name, int decimals, NormalLength normals,
-            MeshGrid grid)
+            MeshGrid grid, bool cut_cells = false)
       : formula_(std::move(formula)),
         scene_name_(std::move(scene_name)),
         decimals_(decimals),
         normals_(normals),
-        grid_(grid) {}
+        grid_(grid),
+        cut_cells_(cut_cells),
+        rims_(grid.columns) {}
 
   void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
   // The vertex's entry line followed by the normal's; a centre's text goes
@@ -31,19 +37,27 @@ class Mesh2Mesh final : public MeshWriter {
   void WriteClosing(OutputChannel& out) override;
   std::size_t TypicalPointBytes() const override;
   std::size_t MostPointBytes() const override;
-  // Every grid point, those that hold the place of a point without value too.
-  std::uint64_t VerticesWritten(std::uint64_t) const override { return vertices_; }
+  // Every grid point, those that hold the place of a point without value
+  // too, and the rim points.
+  std::uint64_t VerticesWritten(std::uint64_t) const override { return vertices_ + rim_points_; }
 
  private:
   // Writes the points cell brings that no earlier cell had.
   void WriteNewPoints(OutputChannel& out, const CellPoints& cell);
+  // A cut cell's rim points not written yet, and its faces.
+  void WriteCut(const CellPoints& cell);
+  void WriteVertexLine(OutputChannel& out, std::string_view line);
 
   std::string formula_, scene_name_;
   int decimals_;
   NormalLength normals_;
   MeshGrid grid_;
-  std::uint64_t vertices_ = 0, faces_ = 0;
+  bool cut_cells_;
+  RimNumbers rims_;
+  std::uint64_t vertices_ = 0, faces_ = 0, rim_points_ = 0;
   std::unique_ptr<SpillFile> normal_spill_, face_spill_;
+  // With cut cells: the grid's vertices, and the rim points' vertices and normals.
+  std::unique_ptr<SpillFile> vertex_spill_, rim_vertex_spill_, rim_normal_spill_;
 };
 
 }  // namespace hillcast

@@ -44,6 +44,37 @@ std::size_t WriteCellText(const CellPoints& cell, char* out) {
   return n;
 }
 
+// A point text without its join: the vertex and normal alone.
+std::string_view PointBody(std::string_view text) {
+  for (const std::string_view join : {kCornerJoin, kRecordTail}) {
+    if (text.ends_with(join)) return text.substr(0, text.size() - join.size());
+  }
+  return text;
+}
+
+std::size_t Put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return text.size();
+}
+
+// A cut cell's records, one for each triangle of its defined part. Cut
+// cells are few: plain copies.
+std::size_t WriteCutText(const CellPoints& cell, char* out) {
+  std::size_t n = 0;
+  for (int t = 0; t < cell.cut->triangle_count; ++t) {
+    n += Put(out + n, kRecordHead);
+    for (int i = 0; i < 3; ++i) {
+      n += Put(out + n, PointBody(cell.PointText(cell.cut->triangle[t][i])));
+      n += Put(out + n, i < 2 ? kCornerJoin : kRecordTail);
+    }
+  }
+  return n;
+}
+
+std::size_t CellText(const CellPoints& cell, char* out) {
+  return cell.cut ? WriteCutText(cell, out) : WriteCellText(cell, out);
+}
+
 }  // namespace
 
 void UnionMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
@@ -63,20 +94,24 @@ void UnionMesh::AppendPointText(const Vector3& vertex, const Vector3& normal, Po
 
 // The records are written in place in the channel's buffer.
 void UnionMesh::WriteCell(OutputChannel& out, const CellPoints& cell) {
-  if (char* room = out.Reserve(kCellTextCapacity)) {
-    out.Commit(WriteCellText(cell, room));
+  const std::size_t capacity = CellTextCapacity();
+  if (char* room = out.Reserve(capacity)) {
+    out.Commit(CellText(cell, room));
     return;
   }
-  char text[kCellTextCapacity];  // the channel has failed or cannot offer room
-  out.WriteBytes(text, WriteCellText(cell, text));
+  char text[2 * kCellTextCapacity];  // the channel has failed or cannot offer room
+  out.WriteBytes(text, CellText(cell, text));
 }
 
 // Each record is written in whole chunks: the room covers what they write
 // past the end.
-std::size_t UnionMesh::CellTextCapacity() const { return kCellTextCapacity; }
+// A cut cell's triangles are at most twice a whole cell's.
+std::size_t UnionMesh::CellTextCapacity() const {
+  return cut_cells_ ? 2 * kCellTextCapacity : kCellTextCapacity;
+}
 
 std::size_t UnionMesh::PutCellText(const CellPoints& cell, char* out) const {
-  return WriteCellText(cell, out);
+  return CellText(cell, out);
 }
 
 void UnionMesh::WriteClosing(OutputChannel& out) { WriteCheckedLine(out, {"}"}); }

@@ -18,17 +18,21 @@ inline constexpr std::string_view kRecordTail = "\r\n\t}\r\n";
 
 class UnionMesh final : public MeshWriter {
  public:
+  // cut_cells: cells may come cut along the rim (--holes), whose records
+  // take up to twice a whole cell's room.
   UnionMesh(std::string formula, std::string scene_name, int decimals,
-            NormalLength normals = NormalLength::kAsComputed)
+            NormalLength normals = NormalLength::kAsComputed, bool cut_cells = false)
       : formula_(std::move(formula)),
         scene_name_(std::move(scene_name)),
         decimals_(decimals),
-        normals_(normals) {}
+        normals_(normals),
+        cut_cells_(cut_cells) {}
 
   void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
   // The vertex and normal, followed by what comes after them in a record:
   // a corner always comes first or second (kCornerJoin), the centre last
-  // (kRecordTail).
+  // (kRecordTail); a rim point as a corner (a cut cell's records put each
+  // point's own join).
   void AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
                        PointPlace place, std::string* text) const override;
   void WriteCell(OutputChannel& out, const CellPoints& cell) override;
@@ -37,13 +41,16 @@ class UnionMesh final : public MeshWriter {
   void WriteClosing(OutputChannel& out) override;
   std::size_t TypicalPointBytes() const override;
   std::size_t MostPointBytes() const override;
-  // Three for every smooth triangle: the union shares none.
+  // Three for every smooth triangle: the union shares none. `cells` are
+  // whole cells; a cut cell's come with its triangles (RimVertices).
   std::uint64_t VerticesWritten(std::uint64_t cells) const override { return 12 * cells; }
+  std::uint64_t CutVertices(std::uint64_t triangles) const override { return 3 * triangles; }
 
  private:
   std::string formula_, scene_name_;
   int decimals_;
   NormalLength normals_;
+  bool cut_cells_;
 };
 
 // The fewest bytes of the union's file of the grid at these decimals.
