@@ -15,6 +15,7 @@
 #include "output/numbers/auto_decimals.h"
 #include "output/numbers/real_text.h"
 #include "sampler/grid_sweep.h"
+#include "sampler/height_probe.h"
 #include "sampler/sample_height.h"
 
 namespace hillcast {
@@ -68,9 +69,13 @@ PreparedJob PlanJob(const RunParameters& params, const JobOptions& options) {
                         &job.grid_)) {
     return WholeSet(*m);
   }
+  // --decimals auto probes the heights before the free-space check, which
+  // counts the decimals, so it needs the formula first.
   if (options.auto_decimals) {
+    job.formula_ = CompileFormula(params.Formula);
     job.options_.decimals =
-        AutoDecimals(job.grid_.frame.XStep, job.grid_.frame.ZStep, options.normals);
+        AutoDecimals(job.grid_.frame.XStep, job.grid_.frame.ZStep, options.normals,
+                     ProbeHeightRange(job.formula_, job.grid_));
   }
   const FormatRow& format = FormatOf(job.options_.format);
   if (format.fits && !format.fits(GridOf(job.grid_))) {
@@ -85,7 +90,7 @@ PreparedJob PlanJob(const RunParameters& params, const JobOptions& options) {
       return WholeSet(*m);
     }
   }
-  job.formula_ = CompileFormula(params.Formula);
+  if (!options.auto_decimals) job.formula_ = CompileFormula(params.Formula);
   return job;
 }
 

@@ -281,6 +281,34 @@ std::vector<double> Triple(const std::string& entry) {
   return v;
 }
 
+// --decimals auto resolves the heights: one unit of the last place is at
+// most 1/2000 of the range of the heights written.
+TEST(AutoDecimals, ResolveTheHeightsOfASmallSurface) {
+  TempDir dir;
+  struct Case {
+    const char* formula;
+    const char* steps;
+  } cases[] = {{"0.001*sin(10*x)", "40"}, {"0.00001*x*z", "7"}, {"x*1000000", "40"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    ASSERT_EQ(
+        RunBatch(c.formula, "-1", "-1", "1", "1", c.steps, c.steps, "small", "--pretty --quiet")
+            .status,
+        0);
+    const std::vector<std::string> vertices = Block(ReadFile("small.inc"), "vertex_vectors");
+    ASSERT_FALSE(vertices.empty());
+    double low = 1e300, high = -1e300;
+    for (const std::string& v : vertices) {
+      const double y = Triple(v)[1];
+      low = std::min(low, y), high = std::max(high, y);
+    }
+    const std::string first = vertices.front();
+    const std::size_t point = first.find('.'), comma = first.find(',');
+    const int decimals = static_cast<int>(comma - point - 1);
+    EXPECT_LE(std::pow(10.0, -decimals), (high - low) / 2000) << decimals << " decimals";
+  }
+}
+
 double DegreesBetween(const std::vector<double>& a, const std::vector<double>& b) {
   const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
   const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);

@@ -30,6 +30,7 @@ TEST(AutoDecimals, FollowsTheSmallerStepAndTheNormals) {
     const char* z_step;
     NormalLength normals;
     int decimals;
+    Extended height_range = 0;  // as probed
   } cases[] = {
       {"-1..1 in 40 cells: a hundredth of 0.05", "0.05", "0.05", NormalLength::kUnit, 4},
       {"-1..1 in 400 cells", "0.005", "0.005", NormalLength::kUnit, 5},
@@ -41,9 +42,16 @@ TEST(AutoDecimals, FollowsTheSmallerStepAndTheNormals) {
       {"coarse cells, long normals: at least 2", "200", "200", NormalLength::kAsComputed, 2},
       {"cells of 1e-12, stored a hair below it", "1e-12", "1e-12", NormalLength::kUnit, 15},
       {"tiny cells: at most 18", "1e-17", "1e-17", NormalLength::kUnit, 18},
+      {"heights over 0.002: 8000 units of 1e-7 (2000 with the margin)", "0.05", "0.05",
+       NormalLength::kUnit, 7, 0.002L},
+      {"heights over 2: the steps decide", "0.05", "0.05", NormalLength::kUnit, 4, 2},
+      {"heights over 0.0016: 1e-7 is one 16000th", "0.4", "0.4", NormalLength::kUnit, 7, 0.0016L},
+      {"heights over 1e-20: at most 18", "0.05", "0.05", NormalLength::kUnit, 18, 1e-20L},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(AutoDecimals(Stored(c.x_step), Stored(c.z_step), c.normals), c.decimals) << c.name;
+    EXPECT_EQ(AutoDecimals(Stored(c.x_step), Stored(c.z_step), c.normals, c.height_range),
+              c.decimals)
+        << c.name;
   }
 }
 

@@ -22,13 +22,21 @@ bool NormalsKeepDirection(Extended shortest_normal, int d) noexcept {
   return UnitOfPlace(d) * kNormalRoundingPerUnit <= kTurnAllowed * shortest_normal;
 }
 
+bool HeightsResolve(Extended probed_range, int d) noexcept {
+  return !(probed_range > 0) || UnitOfPlace(d) * kHeightLevels * kHeightProbeMargin <= probed_range;
+}
+
 }  // namespace
 
-int AutoDecimals(Extended XStep, Extended ZStep, NormalLength normals) noexcept {
+int AutoDecimals(Extended XStep, Extended ZStep, NormalLength normals,
+                 Extended probed_height_range) noexcept {
   const Extended smaller = std::fmin(XStep, ZStep);
   const Extended shortest_normal = normals == NormalLength::kUnit ? 1.0L : 4.0L * XStep * ZStep;
   for (int d = kAutoDecimalsLow; d < kAutoDecimalsHigh; ++d) {
-    if (CoordinatesResolve(smaller, d) && NormalsKeepDirection(shortest_normal, d)) return d;
+    if (CoordinatesResolve(smaller, d) && NormalsKeepDirection(shortest_normal, d) &&
+        HeightsResolve(probed_height_range, d)) {
+      return d;
+    }
   }
   return kAutoDecimalsHigh;
 }
