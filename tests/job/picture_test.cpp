@@ -179,6 +179,7 @@ TEST(PrettyScene, FramesEverySurfaceOnItsSilhouette) {
       {"wavelets", "0.001*sin(10*x)", "-1", "1", ""},
       {"spike", "1/(x*x+z*z+0.1)", "-2", "2", ""},
       {"steep", "x*1000000", "0", "1", ""},
+      {"clipped", "1/(x*x+z*z+0.1)", "-2", "2", "--clip 0,3"},
   };
   struct Size {
     int width, height;
