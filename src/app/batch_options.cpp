@@ -12,6 +12,7 @@
 #include "job/fields.h"
 #include "job/output_formats.h"
 #include "output/numbers/real_text.h"
+#include "sampler/refine_grid.h"
 
 namespace hillcast {
 namespace {
@@ -145,6 +146,32 @@ std::string ApplyHeightScale(std::string_view value, BatchRequest* r) {
   return {};
 }
 
+// After the format's row and --holes'.
+std::string ApplyRefine(std::string_view value, BatchRequest* r) {
+  const auto levels = ParseInteger(value);
+  if (!levels || *levels < 0 || *levels > kMostRefineLevels) {
+    return "--refine: give a whole number of levels from 0 to " + std::to_string(kMostRefineLevels);
+  }
+  if (*levels > 0 && !FormatOf(r->options.format).pov_scene) {
+    return "--refine: give --format union or mesh2 with it";
+  }
+  if (*levels > 0 && r->options.holes) {
+    return "--refine: a refined surface cannot have holes yet; leave out --holes";
+  }
+  r->options.refine_levels = *levels;
+  return {};
+}
+
+std::string ApplyTolerance(std::string_view value, BatchRequest* r) {
+  const std::optional<Extended> typed = ParseReal(value);
+  if (!typed || !(*typed > 0) || *typed > 1) {
+    return "--tolerance: give a fraction of the height range above 0 and at most 1, for "
+           "example 0.001";
+  }
+  r->options.tolerance = *typed;
+  return {};
+}
+
 // --pretty stands for four options.
 std::string ApplyPretty(std::string_view, BatchRequest* r) {
   r->options.normals = NormalLength::kUnit;
@@ -268,6 +295,15 @@ std::span<const BatchOption> BatchOptions() {
        "plane y = BASE (walls along the grid's edges and a bottom, facing out), for 3-D "
        "printing; BASE must lie below the lowest height",
        false, ApplySolid},
+      {"tolerance", "F",
+       "with --refine: how far a cell's edge midpoints and centre may depart from the mean of "
+       "its corners before it is split, as a fraction of the height range (default 0.001)",
+       false, ApplyTolerance},
+      {"refine", "LEVELS",
+       "split the grid's cells into four where the surface bends, up to LEVELS times (0 to 8; "
+       "0, the default, writes the plain grid); neighbouring cells differ by one level at most "
+       "and share every edge; union and mesh2 only",
+       false, ApplyRefine},
       {"pretty", "",
        "the same as --normals unit --decimals auto --format mesh2 --scene fit "
        "(options given besides it win)",

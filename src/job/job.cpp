@@ -16,6 +16,7 @@
 #include "output/numbers/real_text.h"
 #include "sampler/grid_sweep.h"
 #include "sampler/height_probe.h"
+#include "sampler/refine_grid.h"
 #include "sampler/sample_height.h"
 
 namespace hillcast {
@@ -73,9 +74,11 @@ PreparedJob PlanJob(const RunParameters& params, const JobOptions& options) {
   // counts the decimals, so it needs the formula first.
   if (options.auto_decimals) {
     job.formula_ = CompileFormula(params.Formula);
+    // A refined grid is drawn as faithfully as its finest cells.
+    const Extended finest = static_cast<Extended>(1 << options.refine_levels);
     job.options_.decimals =
-        AutoDecimals(job.grid_.frame.XStep, job.grid_.frame.ZStep, options.normals,
-                     ProbeHeightRange(job.formula_, job.grid_));
+        AutoDecimals(job.grid_.frame.XStep / finest, job.grid_.frame.ZStep / finest,
+                     options.normals, ProbeHeightRange(job.formula_, job.grid_));
   }
   const FormatRow& format = FormatOf(job.options_.format);
   if (format.fits && !format.fits(GridOf(job.grid_))) {
@@ -161,8 +164,8 @@ int WrittenDecimals(const JobOptions& o) {
 
 // NAME.inc: header, the sweep's cells, closing. Returns what the sweep found;
 // the include file is left open.
-SweepOutcome WriteMeshFile(OutputChannel& out, StagedFiles& files, const Job& job, MeshWriter& mesh,
-                           ProgressSink& progress, SurfaceOutline* outline) {
+RefineOutcome WriteMeshFile(OutputChannel& out, StagedFiles& files, const Job& job,
+                            MeshWriter& mesh, ProgressSink& progress, SurfaceOutline* outline) {
   out.OpenOutput(files, kMeshMember, job.options().output_dir);
   out.CheckOutput();
   mesh.WriteHeader(out, GridOf(job.grid()));
@@ -174,7 +177,14 @@ SweepOutcome WriteMeshFile(OutputChannel& out, StagedFiles& files, const Job& jo
                          outline,
                          job.options().clip,
                          WrittenDecimals(job.options())};
-  const SweepOutcome swept = SweepGrid(setup, out, progress);
+  RefineOutcome refined;
+  if (job.refined()) {
+    refined =
+        RefineGrid(setup, {job.options().refine_levels, job.options().tolerance}, out, progress);
+  } else {
+    refined.swept = SweepGrid(setup, out, progress);
+  }
+  const SweepOutcome& swept = refined.swept;
   if (swept.failure) {
     out.Abandon();
     Fail(job, swept.failure);
@@ -196,7 +206,7 @@ SweepOutcome WriteMeshFile(OutputChannel& out, StagedFiles& files, const Job& jo
                        std::string(text, FormatReal(swept.heights.lowest, decimals, text)));
   }
   mesh.WriteClosing(out);
-  return swept;
+  return refined;
 }
 
 // Both files whole: they replace the earlier pair. A failure is reported
@@ -233,12 +243,18 @@ JobSummary RunJob(const Job& job, ProgressSink& progress) {
   // A scene framed on the surface needs its outline, gathered by the sweep.
   std::optional<SurfaceOutline> outline;
   if (format.pov_scene && scene->NeedsHeights()) outline.emplace(job.grid().frame);
-  const SweepOutcome swept =
+  const RefineOutcome refined =
       WriteMeshFile(out, files, job, *mesh, progress, outline ? &*outline : nullptr);
+  const SweepOutcome& swept = refined.swept;
   summary.cells = swept.cells;
-  const std::uint64_t whole = swept.cells - swept.cut;
-  summary.faces = format.faces_per_cell * whole + swept.cut_triangles + mesh->ClosingFaces();
-  summary.vertices = mesh->VerticesWritten(whole) + mesh->CutVertices(swept.cut_triangles);
+  if (job.refined()) {
+    summary.faces = refined.triangles + mesh->ClosingFaces();
+    summary.vertices = mesh->FanVertices(refined.triangles);
+  } else {
+    const std::uint64_t whole = swept.cells - swept.cut;
+    summary.faces = format.faces_per_cell * whole + swept.cut_triangles + mesh->ClosingFaces();
+    summary.vertices = mesh->VerticesWritten(whole) + mesh->CutVertices(swept.cut_triangles);
+  }
   summary.cells_left_out = swept.left_out;
   summary.cells_cut = swept.cut;
   summary.bytes += out.bytes_written();

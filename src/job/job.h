@@ -43,6 +43,10 @@ struct JobOptions {
   std::optional<Extended> solid_base = std::nullopt;
   // The folder the files go into, as the user gave it; "": the current one.
   std::string output_dir = {};
+  // --refine LEVELS (0: the plain grid) and --tolerance, a fraction of the
+  // height range (sampler/refine_grid.h has the test).
+  int refine_levels = 0;
+  Extended tolerance = 0.001L;
 };
 
 // A job that can run: fields read, grid planned, formula compiled. Made only
@@ -55,6 +59,8 @@ class Job {
   const CompiledFormula& formula() const noexcept { return formula_; }
   // NAME.pov, when a scene goes with the format.
   std::string scene_file() const { return OutputFileName(params_.SceneName, kSceneExtension); }
+  // Whether the grid is written refined: refine levels asked and a cell to refine.
+  bool refined() const noexcept { return options_.refine_levels > 0 && grid_.cells() > 0; }
   // The surface's file, NAME and the format's extension.
   std::string mesh_file() const;
   // Every file the run writes, as the summary names them (in the output

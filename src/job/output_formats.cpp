@@ -28,7 +28,7 @@ std::unique_ptr<MeshWriter> MakeUnion(const Job& job) {
 std::unique_ptr<MeshWriter> MakeMesh2(const Job& job) {
   const JobOptions& o = job.options();
   return std::make_unique<Mesh2Mesh>(job.params().Formula, job.params().SceneName, o.decimals,
-                                     o.normals, GridOf(job), o.holes);
+                                     o.normals, GridOf(job), o.holes, job.refined());
 }
 
 std::unique_ptr<MeshWriter> MakeObj(const Job& job) {

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,15 @@ struct CellPoints {
   }
 };
 
+// A point of a refined cell's fan (--refine): its text, appended with the
+// role it has in the fan, and its number among the file's points in the
+// order they are first named; first_use on that first naming.
+struct FanPoint {
+  std::string_view text;
+  std::uint64_t index = 0;
+  bool first_use = false;
+};
+
 class MeshWriter {
  public:
   virtual ~MeshWriter() = default;
@@ -101,6 +111,16 @@ class MeshWriter {
   // returns how many it wrote. Called on several threads at once: must not
   // change the writer.
   virtual std::size_t PutCellText(const CellPoints& /*cell*/, char* /*out*/) const { return 0; }
+  // A refined grid is written as fans: a cell's centre and the ring of its
+  // corners and of the midpoints it shares with finer neighbours, in the
+  // order low x low z, high x low z, high x high z, low x high z, each edge
+  // with its triangle (ring[i], ring[i + 1], centre) as a plain cell's.
+  // A format that takes them says so and writes them in sweep order.
+  virtual bool WritesFans() const { return false; }
+  virtual void WriteFan(OutputChannel& /*out*/, std::span<const FanPoint> /*ring*/,
+                        const FanPoint& /*centre*/) {}
+  // The vertices in the file once the fans of `triangles` triangles are written.
+  virtual std::uint64_t FanVertices(std::uint64_t triangles) const { return 3 * triangles; }
   // The file's lines after the last cell written (all of them, or those
   // before a stop).
   virtual void WriteClosing(OutputChannel& out) = 0;

@@ -30,13 +30,16 @@ void Mesh2Mesh::WriteHeader(OutputChannel& out, const MeshGrid& grid) {
     UnionMesh(formula_, scene_name_, decimals_).WriteHeader(out, grid);
     return;
   }
-  vertices_ = Mesh2VertexCount(grid.columns, grid.rows);
-  if (cut_cells_) {
+  if (cut_cells_ || fans_) {
     WriteMesh2HeadLines(out, formula_, scene_name_);
     vertex_spill_ = std::make_unique<SpillFile>("the vertices", out.folder());
+  }
+  if (cut_cells_) {
+    vertices_ = Mesh2VertexCount(grid.columns, grid.rows);
     rim_vertex_spill_ = std::make_unique<SpillFile>("the rim's vertices", out.folder());
     rim_normal_spill_ = std::make_unique<SpillFile>("the rim's normals", out.folder());
-  } else {
+  } else if (!fans_) {
+    vertices_ = Mesh2VertexCount(grid.columns, grid.rows);
     WriteMesh2Head(out, formula_, scene_name_, vertices_);
   }
   normal_spill_ = std::make_unique<SpillFile>("the normals", out.folder());
@@ -56,7 +59,7 @@ void Mesh2Mesh::AppendPointText(const Vector3& vertex, const Vector3& normal, Po
   char entry[kMesh2EntryCapacity];
   text->append(entry, FormatMesh2Vertex(vertex, decimals_, entry));
   text->append(entry, FormatMesh2Normal(normal, decimals_, normals_, entry));
-  if (role != PointRole::kCentre) return;
+  if (role != PointRole::kCentre || fans_) return;
   char faces[kMesh2CellCapacity];
   text->append(faces, FormatMesh2Cell(static_cast<std::uint64_t>(grid_.columns),
                                       static_cast<std::uint64_t>(place.row),
@@ -115,6 +118,24 @@ void Mesh2Mesh::WriteCut(const CellPoints& cell) {
 
 void Mesh2Mesh::SkipCell(OutputChannel& out, const CellPoints& cell) { WriteNewPoints(out, cell); }
 
+void Mesh2Mesh::WriteFan(OutputChannel&, std::span<const FanPoint> ring, const FanPoint& centre) {
+  const auto add = [&](const FanPoint& p) {
+    if (!p.first_use) return;
+    const PointLines lines = Split(p.text);
+    vertex_spill_->Append(lines.vertex);
+    normal_spill_->Append(lines.normal);
+    ++vertices_;
+  };
+  for (const FanPoint& p : ring) add(p);
+  add(centre);
+  char face[kMesh2FaceCapacity];
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    face_spill_->Append({face, FormatMesh2Face(ring[i].index, ring[(i + 1) % ring.size()].index,
+                                               centre.index, face)});
+  }
+  faces_ += ring.size();
+}
+
 void Mesh2Mesh::WriteClosing(OutputChannel& out) {
   if (!normal_spill_) return UnionMesh(formula_, scene_name_, decimals_).WriteClosing(out);
   if (!vertex_spill_) return WriteMesh2Tail(out, vertices_, *normal_spill_, faces_, *face_spill_);
@@ -122,8 +143,10 @@ void Mesh2Mesh::WriteClosing(OutputChannel& out) {
   WriteMesh2Count(out, count);
   vertex_spill_->CopyTo(out);
   out.CheckOutput();
-  rim_vertex_spill_->CopyTo(out);
-  out.CheckOutput();
+  if (rim_vertex_spill_) {
+    rim_vertex_spill_->CopyTo(out);
+    out.CheckOutput();
+  }
   WriteMesh2Tail(out, count, *normal_spill_, rim_normal_spill_.get(), faces_, *face_spill_);
 }
 

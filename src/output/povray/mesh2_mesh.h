@@ -16,15 +16,18 @@ class Mesh2Mesh final : public MeshWriter {
  public:
   // cut_cells: cells may come cut along the rim (--holes); their rim points
   // are numbered after the grid's points, so the count is known only at the
-  // end and the vertices wait in a spill file as well.
+  // end and the vertices wait in a spill file as well. fans: the grid is
+  // refined (WriteFan), and the vertices wait in a spill file for the same
+  // reason.
   Mesh2Mesh(std::string formula, std::string scene_name, int decimals, NormalLength normals,
-            MeshGrid grid, bool cut_cells = false)
+            MeshGrid grid, bool cut_cells = false, bool fans = false)
       : formula_(std::move(formula)),
         scene_name_(std::move(scene_name)),
         decimals_(decimals),
         normals_(normals),
         grid_(grid),
         cut_cells_(cut_cells),
+        fans_(fans),
         rims_(grid.columns) {}
 
   void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
@@ -35,6 +38,12 @@ class Mesh2Mesh final : public MeshWriter {
   void WriteCell(OutputChannel& out, const CellPoints& cell) override;
   void SkipCell(OutputChannel& out, const CellPoints& cell) override;
   void WriteClosing(OutputChannel& out) override;
+  // The ring's and the centre's first uses become vertex entries, in that
+  // order; each edge of the ring a face.
+  bool WritesFans() const override { return fans_; }
+  void WriteFan(OutputChannel& out, std::span<const FanPoint> ring,
+                const FanPoint& centre) override;
+  std::uint64_t FanVertices(std::uint64_t) const override { return vertices_; }
   std::size_t TypicalPointBytes() const override;
   std::size_t MostPointBytes() const override;
   // Every grid point, those that hold the place of a point without value
@@ -53,6 +62,7 @@ class Mesh2Mesh final : public MeshWriter {
   NormalLength normals_;
   MeshGrid grid_;
   bool cut_cells_;
+  bool fans_;
   RimNumbers rims_;
   std::uint64_t vertices_ = 0, faces_ = 0, rim_points_ = 0;
   std::unique_ptr<SpillFile> normal_spill_, face_spill_;

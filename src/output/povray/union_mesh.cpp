@@ -114,6 +114,16 @@ std::size_t UnionMesh::PutCellText(const CellPoints& cell, char* out) const {
   return CellText(cell, out);
 }
 
+void UnionMesh::WriteFan(OutputChannel& out, std::span<const FanPoint> ring,
+                         const FanPoint& centre) {
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    out.WriteString(kRecordHead);
+    out.WriteString(ring[i].text);
+    out.WriteString(ring[(i + 1) % ring.size()].text);
+    out.WriteString(centre.text);
+  }
+}
+
 void UnionMesh::WriteClosing(OutputChannel& out) { WriteCheckedLine(out, {"}"}); }
 
 // Every number at its shortest, "0.00", and 100 bytes for the fixed lines.

@@ -39,6 +39,11 @@ class UnionMesh final : public MeshWriter {
   std::size_t CellTextCapacity() const override;
   std::size_t PutCellText(const CellPoints& cell, char* out) const override;
   void WriteClosing(OutputChannel& out) override;
+  // A record for each edge of the ring, the centre last: the corners' texts
+  // end in kCornerJoin and the centre's in kRecordTail, as in a plain cell.
+  bool WritesFans() const override { return true; }
+  void WriteFan(OutputChannel& out, std::span<const FanPoint> ring,
+                const FanPoint& centre) override;
   std::size_t TypicalPointBytes() const override;
   std::size_t MostPointBytes() const override;
   // Three for every smooth triangle: the union shares none. `cells` are

@@ -1,0 +1,54 @@
+// The refined sweep (--refine LEVELS): each grid cell is split into four,
+// recursively up to LEVELS times, where the surface is not flat enough, and
+// the leaves are written as fans around their centres.
+//
+// Flatness: a cell is split when one of its edge midpoints departs from the
+// mean of the edge's two corners, or its centre from the mean of its four
+// corners, by more than tolerance x the height range (the range of a probe
+// of at most 129 x 129 of the grid's corners; the tolerance alone where the
+// probe finds no range).
+//
+// Balance: cells that share an edge differ by at most one level, across
+// grid cells too; a cell beside finer ones takes their edge's midpoint into
+// its fan, so that every edge inside the mesh belongs to exactly two
+// triangles. The balance of a row of grid cells depends on the rows beside
+// it alone (what a cell of level k forces stays within half a grid cell of
+// it), so the sweep holds three rows of trees at a time.
+//
+// Coordinates: a refined position is the midpoint of its parent's two
+// positions, stored as a Real6; the first midpoint is the grid's own centre,
+// so a cell left whole is written as the plain sweep writes it. A vertex's
+// normal takes its differences a tenth of the step of the finest cell it is
+// a corner of (the step halved and stored once per level); a centre's, a
+// tenth of its own cell's step, as in the plain sweep.
+#pragma once
+#include <cstdint>
+
+#include "output/files/output_channel.h"
+#include "sampler/grid_sweep.h"
+#include "sampler/progress_sink.h"
+
+namespace hillcast {
+
+inline constexpr int kMostRefineLevels = 8;
+inline constexpr Extended kDefaultTolerance = 0.001L;
+
+struct RefineSetup {
+  int levels = 0;                          // 1 to kMostRefineLevels
+  Extended tolerance = kDefaultTolerance;  // a fraction of the height range
+};
+
+struct RefineOutcome {
+  SweepOutcome swept;  // cells: the leaves written
+  std::uint64_t triangles = 0;
+  std::uint64_t vertices = 0;  // as the format counts them
+};
+
+// Writes the refined grid through the mesh writer's fans (MeshWriter::
+// WritesFans), to the open file whose header is written. Stops before the
+// first leaf that meets a point without value and reports it. Throws what
+// the channel's CheckOutput or the progress sink throw, and RunStopped.
+RefineOutcome RefineGrid(const SweepSetup& setup, const RefineSetup& refine, OutputChannel& out,
+                         ProgressSink& progress);
+
+}  // namespace hillcast
