@@ -76,6 +76,7 @@ class RefinedSweep {
   void GrowRow(int r);
   int FinestAcross(int r, int c, const RefineTree::Leaf& leaf, int side);
   void BalanceRows(int r);
+  int FanOf(int r, int c, const RefineTree::Leaf& leaf, std::array<UnitPoint, 9>* at);
   // False when the row stops at a point without value.
   bool WriteRow(int r, RefineOutcome* outcome);
   void Forget(std::uint32_t below_z);
@@ -241,47 +242,60 @@ void RefinedSweep::BalanceRows(int r) {
   }
 }
 
+// The points of a leaf's fan: the ring, then the centre.
+int RefinedSweep::FanOf(int r, int c, const RefineTree::Leaf& leaf, std::array<UnitPoint, 9>* at) {
+  const int span = units_ >> leaf.level, half = span / 2;
+  const int x = leaf.x, z = leaf.z;
+  const int corners[4][2] = {{x, z}, {x + span, z}, {x + span, z + span}, {x, z + span}};
+  const int mids[4][2] = {{x + half, z}, {x + span, z + half}, {x + half, z + span}, {x, z + half}};
+  int n = 0;
+  for (int side = 0; side < 4; ++side) {
+    (*at)[static_cast<std::size_t>(n++)] = Global(c, r, corners[side][0], corners[side][1]);
+    if (FinestAcross(r, c, leaf, side) > leaf.level) {
+      (*at)[static_cast<std::size_t>(n++)] = Global(c, r, mids[side][0], mids[side][1]);
+    }
+  }
+  (*at)[static_cast<std::size_t>(n)] = Global(c, r, x + half, z + half);
+  return n;
+}
+
+// A grid cell is written whole or, where one of its points has no value,
+// not at all, as in the plain sweep.
 bool RefinedSweep::WriteRow(int r, RefineOutcome* outcome) {
   const GridFrame& frame = s_.grid.frame;
   const Extended row_share = RowShare(frame, s_.grid.zs.corners[static_cast<std::size_t>(r)]);
   std::array<std::string, 9> texts;
   std::array<FanPoint, 9> points;
+  std::array<UnitPoint, 9> at;
   for (int c = 0; c < columns(); ++c) {
     ThrowIfStopped();
-    bool stopped = false;
-    Trees(r)[static_cast<std::size_t>(c)].ForEachLeaf([&](const RefineTree::Leaf& leaf) {
-      if (stopped) return;
-      const int span = units_ >> leaf.level, half = span / 2;
-      const int x = leaf.x, z = leaf.z;
-      const int corners[4][2] = {{x, z}, {x + span, z}, {x + span, z + span}, {x, z + span}};
-      const int mids[4][2] = {
-          {x + half, z}, {x + span, z + half}, {x + half, z + span}, {x, z + half}};
-      std::array<UnitPoint, 9> at;
-      int n = 0;
-      for (int side = 0; side < 4; ++side) {
-        at[static_cast<std::size_t>(n++)] = Global(c, r, corners[side][0], corners[side][1]);
-        if (FinestAcross(r, c, leaf, side) > leaf.level) {
-          at[static_cast<std::size_t>(n++)] = Global(c, r, mids[side][0], mids[side][1]);
-        }
-      }
-      at[static_cast<std::size_t>(n)] = Global(c, r, x + half, z + half);
-      for (int i = 0; i <= n; ++i) {
-        const bool centre = i == n;
+    const RefineTree& tree = Trees(r)[static_cast<std::size_t>(c)];
+    SampleFailure failure;
+    tree.ForEachLeaf([&](const RefineTree::Leaf& leaf) {
+      const int n = FanOf(r, c, leaf, &at);
+      for (int i = 0; i <= n && !failure; ++i) {
         Sample& sample = SampleAt(at[static_cast<std::size_t>(i)]);
-        if (sample.failure || !NormalAt(at[static_cast<std::size_t>(i)], centre, sample)) {
-          outcome->swept.failure = sample.failure ? sample.failure : sample.normal_failure;
-          stopped = true;
-          return;
+        failure = sample.failure;
+        if (!failure && !NormalAt(at[static_cast<std::size_t>(i)], i == n, sample)) {
+          failure = sample.normal_failure;
         }
       }
+    });
+    if (failure) {
+      outcome->swept.failure = failure;
+      return false;
+    }
+    tree.ForEachLeaf([&](const RefineTree::Leaf& leaf) {
+      const int n = FanOf(r, c, leaf, &at);
       for (int i = 0; i <= n; ++i) {
         const bool centre = i == n;
-        const Sample& sample = samples_.find(at[static_cast<std::size_t>(i)].key())->second;
+        const UnitPoint p = at[static_cast<std::size_t>(i)];
+        const Sample& sample = samples_.find(p.key())->second;
         std::string& text = texts[static_cast<std::size_t>(i)];
         text.clear();
         s_.mesh.AppendPointText({sample.x, sample.y, sample.z}, sample.normal,
                                 centre ? PointRole::kCentre : PointRole::kCorner, {c, r}, &text);
-        auto [index, fresh] = indices_.try_emplace(at[static_cast<std::size_t>(i)].key(), 0);
+        auto [index, fresh] = indices_.try_emplace(p.key(), 0);
         if (fresh) index->second = next_index_++;
         points[static_cast<std::size_t>(i)] = {text, index->second, fresh};
         outcome->swept.heights.Include(sample.y);
@@ -292,7 +306,6 @@ bool RefinedSweep::WriteRow(int r, RefineOutcome* outcome) {
       ++outcome->swept.cells;
       outcome->triangles += static_cast<std::uint64_t>(n);
     });
-    if (stopped) return false;
     const Extended column_share =
         ColumnShare(frame, s_.grid.xs.corners[static_cast<std::size_t>(c)]);
     progress_.ShowFigure(ProgressFigure(row_share, column_share),

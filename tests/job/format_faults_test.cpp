@@ -38,6 +38,8 @@ struct Format {
 const Format kFormats[] = {
     {"union", {"big.inc", "big.pov"}, nullptr},
     {"mesh2", {"big.inc", "big.pov"}, nullptr},
+    {"union --refine 3", {"big.inc", "big.pov"}, nullptr},
+    {"mesh2 --refine 3", {"big.inc", "big.pov"}, nullptr},
     {"obj", {"big.obj"}, ReadObj},
     {"ply", {"big.ply"}, ReadPly},
     {"stl", {"big.stl"}, ReadStl},

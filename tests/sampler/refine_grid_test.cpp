@@ -1,0 +1,212 @@
+// The refined sweep through a mesh writer that records every fan: the mesh
+// it makes has no crack and no T-junction, every vertex is a sample of the
+// formula at its own coordinates, and the narrow peak is found.
+#include "sampler/refine_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "formula/compile_formula.h"
+#include "sampler/grid_plan.h"
+#include "sampler/sample_height.h"
+
+namespace hillcast {
+namespace {
+
+struct Point {
+  Extended x, y, z;
+  auto operator<=>(const Point&) const = default;
+};
+using Triangle = std::array<Point, 3>;
+
+// Each point's text is its vertex's bytes and its role; the fans become
+// triangles.
+class RecordingMesh final : public MeshWriter {
+ public:
+  void WriteHeader(OutputChannel&, const MeshGrid&) override {}
+  void AppendPointText(const Vector3& v, const Vector3& n, PointRole role, PointPlace,
+                       std::string* text) const override {
+    const Extended values[4] = {v.x, v.y, v.z, n.y};
+    text->append(reinterpret_cast<const char*>(values), sizeof values);
+    text->push_back(role == PointRole::kCentre ? 'c' : 'k');
+  }
+  void WriteCell(OutputChannel&, const CellPoints&) override {}
+  void WriteClosing(OutputChannel&) override {}
+  bool WritesFans() const override { return true; }
+  void WriteFan(OutputChannel&, std::span<const FanPoint> ring, const FanPoint& centre) override {
+    EXPECT_GE(ring.size(), 4u);
+    EXPECT_LE(ring.size(), 8u);
+    EXPECT_EQ(centre.text.back(), 'c');
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      EXPECT_EQ(ring[i].text.back(), 'k');
+      triangles.push_back({Read(ring[i]), Read(ring[(i + 1) % ring.size()]), Read(centre)});
+    }
+    for (const FanPoint& p : ring) Index(p);
+    Index(centre);
+  }
+  std::uint64_t VerticesWritten(std::uint64_t) const override { return 0; }
+  std::size_t TypicalPointBytes() const override { return 8; }
+  std::size_t MostPointBytes() const override { return 80; }
+
+  static Point Read(const FanPoint& p) {
+    Extended values[4];
+    std::memcpy(values, p.text.data(), sizeof values);
+    return {values[0], values[1], values[2]};
+  }
+  // A point keeps its number, and is new the first time it is named.
+  void Index(const FanPoint& p) {
+    const auto [it, fresh] = numbers.try_emplace(Read(p), p.index);
+    EXPECT_EQ(fresh, p.first_use);
+    EXPECT_EQ(it->second, p.index);
+    if (fresh) {
+      EXPECT_EQ(p.index, numbers.size() - 1);
+    }
+  }
+
+  std::vector<Triangle> triangles;
+  std::map<Point, std::uint64_t> numbers;
+};
+
+struct RefinedRun {
+  GridPlan grid;
+  CompiledFormula formula;
+  RecordingMesh mesh;
+  RefineOutcome outcome;
+};
+
+void Refine(const std::string& formula, Extended low, Extended high, int steps, int levels,
+            RefinedRun* run, Extended tolerance = kDefaultTolerance) {
+  ASSERT_TRUE(RoundToReal6(low, &low) && RoundToReal6(high, &high));  // as typed
+  ASSERT_FALSE(PlanGrid(low, low, high, high, steps, steps, &run->grid));
+  run->formula = CompileFormula(formula);
+  OutputChannel out;
+  NullProgress progress;
+  const SweepSetup setup{run->formula, run->grid, run->mesh, 1, false};
+  run->outcome = RefineGrid(setup, {levels, tolerance}, out, progress);
+}
+
+// Twice the area of the triangle seen from above: positive when it turns
+// as the plain grid's fans do.
+Extended Turn(const Triangle& t) {
+  return (t[1].x - t[0].x) * (t[2].z - t[0].z) - (t[2].x - t[0].x) * (t[1].z - t[0].z);
+}
+
+TEST(RefineGrid, EveryInnerEdgeBelongsToTwoTrianglesAndTheRestLieOnTheBorder) {
+  const struct {
+    const char* formula;
+    Extended low, high;
+    int steps, levels;
+    bool splits = true;
+  } cases[] = {
+      {"1/(1+100*(x*x+z*z))", -2, 2, 7, 1}, {"1/(1+100*(x*x+z*z))", -2, 2, 7, 5},
+      {"1/(1+100*(x*x+z*z))", -2, 2, 3, 8}, {"1/(x*x+z*z+0.1)", -2, 2, 6, 4},
+      {"sin(x)*cos(z)", -4, 4, 9, 3},       {"x*x-z*z", -1, 1, 4, 6},
+      {"x+z", -1, 1, 5, 4, false},          {"sin(10*x)*z", -1, 1.3, 1, 7},
+      {"sqrt(x*x+z*z)", -1, 1.3, 5, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.formula) + " at " + std::to_string(c.steps) + " steps, " +
+                 std::to_string(c.levels) + " levels");
+    RefinedRun run;
+    Refine(c.formula, c.low, c.high, c.steps, c.levels, &run);
+    ASSERT_FALSE(run.outcome.swept.failure);
+    ASSERT_EQ(run.outcome.triangles, run.mesh.triangles.size());
+    std::map<std::pair<Point, Point>, int> edges;
+    for (const Triangle& t : run.mesh.triangles) {
+      EXPECT_GT(Turn(t), 0) << "degenerate or turned triangle";
+      for (int i = 0; i < 3; ++i) {
+        const Point& a = t[static_cast<std::size_t>(i)];
+        const Point& b = t[static_cast<std::size_t>((i + 1) % 3)];
+        // An edge met once in each direction: two triangles on either side.
+        const int uses = ++edges[std::pair{a, b}];
+        EXPECT_EQ(uses, 1) << "an edge twice in one direction";
+      }
+    }
+    const GridFrame& g = run.grid.frame;
+    const Extended x_end = run.grid.xs.corners.back(), z_end = run.grid.zs.corners.back();
+    int border = 0;
+    for (const auto& [edge, count] : edges) {
+      if (edges.contains({edge.second, edge.first})) continue;
+      const auto on = [&](auto coordinate, Extended v) {
+        return coordinate(edge.first) == v && coordinate(edge.second) == v;
+      };
+      const bool outside = on([](const Point& p) { return p.x; }, g.x1) ||
+                           on([](const Point& p) { return p.x; }, x_end) ||
+                           on([](const Point& p) { return p.z; }, g.z1) ||
+                           on([](const Point& p) { return p.z; }, z_end);
+      EXPECT_TRUE(outside) << "an edge inside the mesh with one triangle (a crack or a "
+                              "T-junction)";
+      ++border;
+    }
+    EXPECT_GE(border, 4 * c.steps);
+    EXPECT_EQ(run.mesh.triangles.size() > 4u * c.steps * c.steps, c.splits);
+  }
+}
+
+TEST(RefineGrid, EveryVertexIsTheFormulaAtItsOwnCoordinates) {
+  RefinedRun run;
+  Refine("sin(3*x)*cos(2*z)+x*z", -1.7, 2.1, 6, 5, &run);
+  ASSERT_GT(run.mesh.numbers.size(), 1000u);
+  for (const auto& [p, number] : run.mesh.numbers) {
+    Extended y = 0;
+    ASSERT_FALSE(SampleHeight(run.formula, p.x, p.z, &y));
+    EXPECT_EQ(y, p.y) << "at " << static_cast<double>(p.x) << ", " << static_cast<double>(p.z);
+    Extended stored = 0;
+    ASSERT_TRUE(RoundToReal6(p.x, &stored));
+    EXPECT_EQ(stored, p.x) << "a coordinate without its Real6 form";
+  }
+}
+
+// A cell left whole is the plain grid's: its four corners and the grid's centre.
+TEST(RefineGrid, AFlatSurfaceIsThePlainGrid) {
+  RefinedRun run;
+  Refine("2*x-z+1", -1, 1, 5, 6, &run);
+  EXPECT_EQ(run.mesh.triangles.size(), 4u * 25);
+  std::set<Point> centres;
+  for (const Triangle& t : run.mesh.triangles) centres.insert({t[2].x, 0, t[2].z});
+  std::set<Point> grid_centres;
+  for (const Extended x : run.grid.xs.centres) {
+    for (const Extended z : run.grid.zs.centres) grid_centres.insert({x, 0, z});
+  }
+  EXPECT_EQ(centres, grid_centres);
+}
+
+// The grid misses the tip of the narrow bump by far; refinement finds it.
+TEST(RefineGrid, TheNarrowBumpReachesItsTip) {
+  const auto tip = [](int levels) {
+    RefinedRun run;
+    Refine("1/(1+100*(x*x+z*z))", -2, 2.3, 10, levels, &run);
+    Extended highest = 0;
+    for (const auto& [p, number] : run.mesh.numbers) highest = std::max(highest, p.y);
+    return highest;
+  };
+  EXPECT_LT(tip(1), 0.8L);
+  EXPECT_NEAR(static_cast<double>(tip(6)), 1.0, 0.01);
+}
+
+// A looser tolerance splits fewer cells.
+TEST(RefineGrid, TheToleranceBoundsTheSplitting) {
+  RefinedRun fine, coarse;
+  Refine("sin(x)*cos(z)", -4, 4, 8, 5, &fine, 0.0001L);
+  Refine("sin(x)*cos(z)", -4, 4, 8, 5, &coarse, 0.01L);
+  EXPECT_GT(fine.mesh.triangles.size(), 2 * coarse.mesh.triangles.size());
+}
+
+TEST(RefineGrid, StopsBeforeTheFirstCellWithAPointWithoutValue) {
+  RefinedRun run;
+  Refine("1/x", -3, 1, 4, 3, &run);
+  EXPECT_EQ(run.outcome.swept.failure.what, EvalFailure::kDivisionByZero);
+  EXPECT_FALSE(run.mesh.triangles.empty());
+  for (const Triangle& t : run.mesh.triangles) {
+    for (const Point& p : t) EXPECT_LE(p.x, -1) << "a cell after the failure was written";
+  }
+}
+
+}  // namespace
+}  // namespace hillcast
