@@ -131,7 +131,8 @@ TEST(RefineGrid, EveryInnerEdgeBelongsToTwoTrianglesAndTheRestLieOnTheBorder) {
     const GridFrame& g = run.grid.frame;
     const Extended x_end = run.grid.xs.corners.back(), z_end = run.grid.zs.corners.back();
     int border = 0;
-    for (const auto& [edge, count] : edges) {
+    for (const auto& entry : edges) {
+      const std::pair<Point, Point>& edge = entry.first;
       if (edges.contains({edge.second, edge.first})) continue;
       const auto on = [&](auto coordinate, Extended v) {
         return coordinate(edge.first) == v && coordinate(edge.second) == v;
