@@ -299,6 +299,7 @@ bool RefinedSweep::WriteRow(int r, RefineOutcome* outcome) {
         if (fresh) index->second = next_index_++;
         points[static_cast<std::size_t>(i)] = {text, index->second, fresh};
         outcome->swept.heights.Include(sample.y);
+        if (s_.outline) s_.outline->Include(sample.x, sample.y, sample.z);
       }
       s_.mesh.WriteFan(out_, {points.data(), static_cast<std::size_t>(n)},
                        points[static_cast<std::size_t>(n)]);
