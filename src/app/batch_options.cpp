@@ -156,7 +156,8 @@ std::string ApplyRefine(std::string_view value, BatchRequest* r) {
     return "--refine: give --format union or mesh2 with it";
   }
   if (*levels > 0 && r->options.holes) {
-    return "--refine: a refined surface cannot have holes yet; leave out --holes";
+    return "--refine: a refined surface cannot have holes or be clipped yet; leave out --holes "
+           "and --clip";
   }
   r->options.refine_levels = *levels;
   return {};
