@@ -58,16 +58,23 @@ unsigned WorkerThreads(unsigned requested, unsigned cores) {
   return requested == 0 ? 0 : std::min(requested, cores);
 }
 
-BatchParse ParseBatchArguments(const std::vector<std::string>& args) {
-  BatchParse parse;
+namespace {
+
+using OptionValues = std::vector<std::optional<std::string>>;
+
+// The value of each option given, by its row; the last one given counts.
+// For the form, a row it does not take is an unexpected argument. Returns
+// the message for the first argument at fault, or "".
+std::string ReadValues(const std::vector<std::string>& args, bool form, OptionValues* values) {
   const std::span<const BatchOption> options = BatchOptions();
-  // The value of each option given, by its row; the last one given counts.
-  std::vector<std::optional<std::string>> values(options.size());
+  values->assign(options.size(), std::nullopt);
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (arg.substr(0, 2) != "--" || arg.size() == 2) {
-      parse.error = "unexpected argument \"" + Shown(arg) + "\" (see --help)";
-      return parse;
+      return "unexpected argument \"" + Shown(arg) + "\"" +
+             (form ? " (the form takes only the options that shape the files: " + FormOptionList() +
+                         ")"
+                   : " (see --help)");
     }
     arg.remove_prefix(2);
     std::string value;
@@ -78,28 +85,33 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& args) {
       has_value = true;
     }
     const BatchOption* option = FindOption(arg);
-    if (option == nullptr) {
-      parse.error = "unknown option " + Quote(arg) + " (see --help)";
-      return parse;
+    if (option == nullptr || (form && !option->form)) {
+      if (form) {
+        return "unexpected argument " + Quote(arg) +
+               " (the form takes only the options that shape the files: " + FormOptionList() + ")";
+      }
+      return "unknown option " + Quote(arg) + " (see --help)";
     }
     if (option->argument.empty()) {
       if (has_value) {
-        parse.error = Quote(arg) + " takes no value";
-        return parse;
+        return Quote(arg) + " takes no value";
       }
     } else if (!has_value) {
       if (i + 1 >= args.size()) {
-        parse.error =
-            Quote(arg) + " needs a value: " + Quote(arg) + " " + std::string(option->argument);
-        return parse;
+        return Quote(arg) + " needs a value: " + Quote(arg) + " " + std::string(option->argument);
       }
       value = args[++i];
     }
-    values[static_cast<std::size_t>(option - options.data())] = std::move(value);
+    (*values)[static_cast<std::size_t>(option - options.data())] = std::move(value);
   }
+  return {};
+}
+
+// Applies the values given: the rows that stand for others first, then the
+// rest in the table's order; the first option at fault is told.
+BatchRequest ApplyValues(const OptionValues& values) {
+  const std::span<const BatchOption> options = BatchOptions();
   BatchRequest request;
-  // The rows that stand for others first, then the rest in the table's
-  // order; the first option at fault is told.
   for (const bool first : {true, false}) {
     for (std::size_t row = 0; row < options.size(); ++row) {
       if (!values[row] || options[row].applied_first != first) continue;
@@ -108,6 +120,39 @@ BatchParse ParseBatchArguments(const std::vector<std::string>& args) {
       if (request.options_problem.empty()) request.options_problem = std::move(problem);
     }
   }
+  return request;
+}
+
+}  // namespace
+
+std::string FormOptionList() {
+  std::string list;
+  for (const BatchOption& o : BatchOptions()) {
+    if (!o.form) continue;
+    if (!list.empty()) list += ", ";
+    list += "--" + std::string(o.name);
+  }
+  return list;
+}
+
+FormParse ParseFormArguments(const std::vector<std::string>& args) {
+  FormParse parse;
+  OptionValues values;
+  parse.error = ReadValues(args, true, &values);
+  if (!parse.error.empty()) return parse;
+  BatchRequest request = ApplyValues(values);
+  parse.error = std::move(request.options_problem);
+  if (parse.error.empty()) parse.options = request.options;
+  return parse;
+}
+
+BatchParse ParseBatchArguments(const std::vector<std::string>& args) {
+  BatchParse parse;
+  const std::span<const BatchOption> options = BatchOptions();
+  OptionValues values;
+  parse.error = ReadValues(args, false, &values);
+  if (!parse.error.empty()) return parse;
+  BatchRequest request = ApplyValues(values);
   if (request.action == BatchRequest::kHelp || request.action == BatchRequest::kVersion) {
     request.options_problem.clear();
     parse.request = request;

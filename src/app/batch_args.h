@@ -35,6 +35,18 @@ struct BatchParse {
 };
 BatchParse ParseBatchArguments(const std::vector<std::string>& args);
 
+// The interactive tool's command line: the rows of the same option table
+// that shape the files (BatchOption::form), read and applied by the same
+// rules, so that the form writes what the batch tool writes for the same
+// fields and options. Any other argument is refused.
+struct FormParse {
+  std::optional<JobOptions> options;
+  std::string error;  // the message naming the argument at fault
+};
+FormParse ParseFormArguments(const std::vector<std::string>& args);
+// "--decimals, --normals, ...": the options the form takes.
+std::string FormOptionList();
+
 // The worker threads for --threads N: 0 when not given, the sweep's default
 // (SweepWorkers: all cores, the writer on one and the workers on the
 // others). More workers than cores would only take turns on them, at the

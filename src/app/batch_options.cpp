@@ -268,54 +268,54 @@ std::span<const BatchOption> BatchOptions() {
        "scene name: the files NAME.pov and NAME.inc, or NAME with the extension of "
        "--format (cut before the first \".\" and to 8 characters)",
        true, ApplyField<Field::kName>},
-      {"decimals", "D", kDecimalsHelp, false, ApplyDecimals},
+      {"decimals", "D", kDecimalsHelp, false, ApplyDecimals, false, true},
       {"normals", "MODE",
        "computed (the default: as sampled) or unit (each normal scaled to "
        "length 1, same direction)",
-       false, ApplyNormals},
-      {"format", "FORMAT", kFormatHelp, false, ApplyFormat},
+       false, ApplyNormals, false, true},
+      {"format", "FORMAT", kFormatHelp, false, ApplyFormat, false, true},
       {"scene", "SCENE",
        "fixed (the default: the camera and light of the form) or fit (camera, "
        "lights and colours fitted to the surface)",
-       false, ApplyScene},
+       false, ApplyScene, false, true},
       {"height-scale", "SCALE",
        "with --scene fit: auto (the default: heights stretched to 1/4 of the larger side when "
        "below 1/8 of it, squeezed to 1 side when above 2, else true to scale), true, or a "
        "factor; the summary and NAME.pov give the factor",
-       false, ApplyHeightScale},
+       false, ApplyHeightScale, false, true},
       {"holes", "",
        "draw the surface where it has a value instead of stopping: a cell that touches a "
        "point without value is cut along the edge of the defined part",
-       false, ApplyHoles},
+       false, ApplyHoles, false, true},
       {"clip", "LOW,HIGH",
        "draw only the heights from LOW to HIGH, the surface cut flat where it crosses them "
        "(implies --holes)",
-       false, ApplyClip},
+       false, ApplyClip, false, true},
       {"solid", "BASE",
        "with --format obj, ply, stl or gltf: the surface closed into a solid down to the "
        "plane y = BASE (walls along the grid's edges and a bottom, facing out), for 3-D "
        "printing; BASE must lie below the lowest height",
-       false, ApplySolid},
+       false, ApplySolid, false, true},
       {"tolerance", "F",
        "with --refine: how far a cell's edge midpoints and centre may depart from the mean of "
        "its corners before it is split, as a fraction of the height range (default 0.001)",
-       false, ApplyTolerance},
+       false, ApplyTolerance, false, true},
       {"refine", "LEVELS",
        "split the grid's cells into four where the surface bends, up to LEVELS times (0 to 8; "
        "0, the default, writes the plain grid); neighbouring cells differ by one level at most "
        "and share every edge; union and mesh2 only",
-       false, ApplyRefine},
+       false, ApplyRefine, false, true},
       {"pretty", "",
        "the same as --normals unit --decimals auto --format mesh2 --scene fit "
        "(options given besides it win)",
-       false, ApplyPretty, true},
+       false, ApplyPretty, true, true},
       {"render", "SIZE",
        "after writing the files, render NAME.png with POV-Ray at SIZE pixels, "
        "given as WIDTHxHEIGHT (for example 640x480), antialiased",
        false, ApplyRender},
       {"output-dir", "DIR",
        "write the files into the folder DIR, which must exist, instead of the current one", false,
-       ApplyOutputDir},
+       ApplyOutputDir, false, true},
       {"threads", "N",
        "worker threads (default: all cores, the writer on one and the workers on the "
        "others; at most the cores are used); the files do not depend on it",

@@ -21,6 +21,9 @@ struct BatchOption {
   // Stands for other options: applied before them, so that any of them given
   // besides it wins.
   bool applied_first = false;
+  // The interactive tool takes it on its command line too: the options that
+  // shape the files (and where they go), not those of the batch run.
+  bool form = false;
 };
 
 std::span<const BatchOption> BatchOptions();

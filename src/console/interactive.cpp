@@ -28,7 +28,7 @@ int Finish(const SessionEnd& end) {
 
 }  // namespace
 
-int RunInteractive(const std::string& output_dir) {
+int RunInteractive(const JobOptions& options) {
   if (const std::optional<std::string> problem = CheckTerminal()) {
     std::fprintf(stderr, "%s\n", problem->c_str());
     return kStatusCannotStart;
@@ -37,7 +37,7 @@ int RunInteractive(const std::string& output_dir) {
     CursesConsole console;
     SessionEnd end;
     try {
-      end = RunSession(console, output_dir);
+      end = RunSession(console, options);
     } catch (const std::exception& error) {
       end = SessionEnd{{kStatusCannotStart, {}, error.what()}, 0};
     }

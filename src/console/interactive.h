@@ -2,10 +2,12 @@
 #pragma once
 #include <string>
 
+#include "job/job.h"
+
 namespace hillcast {
 
 // Checks the terminal, runs the session on it and gives the terminal back.
 // Returns the exit code.
-int RunInteractive(const std::string& output_dir = {});
+int RunInteractive(const JobOptions& options = {});
 
 }  // namespace hillcast

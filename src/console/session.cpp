@@ -12,17 +12,16 @@
 namespace hillcast {
 namespace {
 
-JobOptions InteractiveOptions(const std::string& output_dir) {
-  JobOptions options;
-  options.output_dir = output_dir;
-  options.decimals = 2;
+// The options the command line gave (the form's files as the batch tool
+// writes them); the sweep on every core and the free-space check always.
+JobOptions InteractiveOptions(JobOptions options) {
   options.threads = 0;
   options.space_check = true;
   return options;
 }
 
-void RunJobWithProgress(Console& console, const std::string& output_dir) {
-  const JobOptions options = InteractiveOptions(output_dir);
+void RunJobWithProgress(Console& console, const JobOptions& given) {
+  const JobOptions options = InteractiveOptions(given);
   const Job job =
       RunForm(console, [&](const FieldTexts& typed) { return PrepareJob(typed, options); });
   console.SetForeground(kWhite);
@@ -44,9 +43,9 @@ SessionEnd EndAfterBreak(Console& console, int signal_number) {
 
 }  // namespace
 
-SessionEnd RunSession(Console& console, const std::string& output_dir) {
+SessionEnd RunSession(Console& console, const JobOptions& options) {
   try {
-    RunJobWithProgress(console, output_dir);
+    RunJobWithProgress(console, options);
     RunEndSequence(console);
     return SessionEnd{};
   } catch (const ConsoleBreak& stop) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "job/job.h"
 #include "job/run_end.h"
 
 namespace hillcast {
@@ -16,8 +17,7 @@ struct SessionEnd : RunEnd {
 // Runs the whole session on `console` in the current directory. A break
 // writes "^C" and a line end on the console; every other ending is told in
 // the result, with the console still open.
-// output_dir: the folder the files go into, as given on the command line
-// ("": the current one).
-SessionEnd RunSession(Console& console, const std::string& output_dir = {});
+// options: those of the command line (the folder, the picture options).
+SessionEnd RunSession(Console& console, const JobOptions& options = {});
 
 }  // namespace hillcast

@@ -131,23 +131,45 @@ TEST(Terminal, AWholeRunEndsWithReadyTheFarewellAndTheKeyLeftForTheShell) {
 
 // Runs the batch tool on `fields` in the folder "batch", the form in the
 // pane's own folder, and compares the files.
-void ExpectTheFilesOfTheBatchTool(const TmuxPane& pane, const std::vector<std::string>& fields) {
+void ExpectTheFilesOfTheBatchTool(const TmuxPane& pane, const std::vector<std::string>& fields,
+                                  const std::string& options_given = "") {
   std::filesystem::create_directory(pane.dir() / "batch");
-  std::string batch =
-      "cd " + Quoted((pane.dir() / "batch").string()) + " && " + kBatch + " --quiet";
+  std::string batch = "cd " + Quoted((pane.dir() / "batch").string()) + " && " + kBatch +
+                      " --quiet " + options_given;
   const char* options[] = {"--formula", "--x1",     "--z1",     "--x2",
                            "--z2",      "--xsteps", "--zsteps", "--name"};
   for (std::size_t i = 0; i < fields.size(); ++i) {
     batch += std::string(" ") + options[i] + " " + Quoted(fields[i]);
   }
   ASSERT_EQ(std::system((batch + " > /dev/null 2>&1").c_str()), 0) << batch;
-  StartTool(pane);
+  if (options_given.empty()) {
+    StartTool(pane);
+  } else {
+    pane.Line(kHillcast + " " + options_given + "; echo EXIT=$?");
+    ASSERT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(11, 10); }))
+        << pane.Screen();
+    ExpectForm(pane);  // the same form, whatever the options
+  }
   for (const std::string& field : fields) pane.Line(field);
   ASSERT_TRUE(pane.WaitForText("Ready!")) << pane.Screen();
   pane.Press("Enter");
   ASSERT_EQ(pane.WaitForExitCode(), 0);
-  for (const std::string& file : {fields[7] + ".pov", fields[7] + ".inc"}) {
-    EXPECT_TRUE(FileText(pane.dir() / file) == FileText(pane.dir() / "batch" / file)) << file;
+  for (const auto& entry : std::filesystem::directory_iterator(pane.dir() / "batch")) {
+    const std::string file = entry.path().filename();
+    EXPECT_TRUE(FileText(pane.dir() / file) == FileText(entry.path())) << file;
+  }
+}
+
+// The picture options on the form's command line come from the batch tool's
+// option table: the files are byte for byte the batch tool's.
+TEST(Terminal, TheFilesOfThePictureOptionsAreThoseOfTheBatchTool) {
+  const char* options[] = {"--pretty", "--pretty --format union --height-scale 3",
+                           "--decimals 5 --normals unit --holes", "--format obj"};
+  for (const char* given : options) {
+    SCOPED_TRACE(given);
+    TmuxPane pane;
+    ExpectTheFilesOfTheBatchTool(
+        pane, std::vector<std::string>(std::begin(kFields), std::end(kFields)), given);
   }
 }
 

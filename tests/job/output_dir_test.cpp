@@ -178,19 +178,20 @@ TEST(OutputDir, TheRenderIsMadeInTheFolder) {
   EXPECT_EQ(Entries("out"), (std::vector<std::string>{"dm.inc", "dm.png", "dm.pov"}));
 }
 
-// The form takes the same option on its command line, and nothing else.
+// The form takes the same option on its command line, and no option of the batch run.
 TEST(OutputDir, TheFormRefusesOtherArgumentsAndMissingFolders) {
   TempDir dir;
   const std::string form = BuildDir() + "/hillcast";
   const CommandResult other = RunCommand(form + " --name x </dev/null");
   EXPECT_EQ(other.status, 2) << other.output;
   EXPECT_NE(
-      other.output.find("hillcast: unexpected argument (the form takes only --output-dir DIR)"),
+      other.output.find("hillcast: unexpected argument --name (the form takes only the options "
+                        "that shape the files: "),
       std::string::npos)
       << other.output;
   const CommandResult missing = RunCommand(form + " --output-dir=nowhere </dev/null");
   EXPECT_EQ(missing.status, 2) << missing.output;
-  EXPECT_NE(missing.output.find("hillcast: --output-dir: there is no folder of that name"),
+  EXPECT_NE(missing.output.find("hillcast: --output-dir: there is no folder \"nowhere\""),
             std::string::npos)
       << missing.output;
 }
