@@ -36,6 +36,7 @@ static_assert(static_cast<int>(CutSegment::kSpokeLowLeft) == CellCut::kFirstSpok
 static_assert(CutCell::kMaxRim == CellCut::kMaxRim &&
               CutCell::kMaxTriangles == CellCut::kMaxTriangles);
 
+constexpr std::size_t kReservedCuts = 64;             // a row's cut cells with room ahead
 constexpr int kWorkerNice = 5;                        // below the writer thread
 constexpr auto kNap = std::chrono::microseconds(50);  // a worker's wait for room
 }  // namespace
@@ -66,7 +67,17 @@ void Band::Reserve() {
       }
     }
     row.figures.reserve(corners);
-    if (s_.holes) row.holes.reserve(corners);
+    if (s_.holes) {
+      row.holes.reserve(corners);
+      // The cuts of a row along a rim of a few crossings: more come with
+      // an allocation, as cut cells are few.
+      const std::size_t cuts = std::min<std::size_t>(corners, kReservedCuts);
+      row.cut_cells.reserve(cuts);
+      row.cuts.reserve(cuts);
+      row.rim_spans.reserve(cuts * 2);
+      row.cut_text.reserve(cuts * 2 * (s_.mesh.MostPointBytes() + kPointTextSlack));
+      if (s_.outline) row.rim_points.reserve(cuts * 2);
+    }
   }
 }
 
@@ -210,8 +221,7 @@ bool Band::ProduceRow(int r) {
   row.failure = {};
   const bool any_failure =
       !row.low.failures.empty() || !row.high.failures.empty() || !row.centres.failures.empty();
-  // Where the rim points' texts begin and end, until cut_text stops growing.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> rim_spans;
+  row.rim_spans.clear();
   for (int c = 0; any_failure && c < width; ++c) {
     const SampleFailure failure = CellFailure(row, c);
     if (!failure && !Incomplete(row, c)) continue;
@@ -220,13 +230,13 @@ bool Band::ProduceRow(int r) {
       row.stop_at = c;
       break;
     }
-    CutAlongRim(row, r, c, &rim_spans);
+    CutAlongRim(row, r, c, &row.rim_spans);
   }
   // The texts are in place: the cuts' views of them.
   std::size_t rim = 0;
   for (CellCut& cut : row.cuts) {
     for (int k = 0; k < cut.rim_count; ++k, ++rim) {
-      const auto [begin, end] = rim_spans[rim];
+      const auto [begin, end] = row.rim_spans[rim];
       cut.rim_text[k] = std::string_view(row.cut_text).substr(begin, end - begin);
     }
   }

@@ -32,11 +32,13 @@ struct BandRow {
   std::vector<int> cut_cells;
   std::vector<CellCut> cuts;
   std::string cut_text;
+  // Where each rim point's text stands in cut_text, until it stops growing.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> rim_spans;
   HeightRange cut_heights;  // of the rim points
   // The same points, when the sweep gathers an outline: they come in no
   // order along x, so the writer puts them in one by one.
   std::vector<Vector3> rim_points;
-  SampleFailure failure;    // of the stop, or of the first hole
+  SampleFailure failure;  // of the stop, or of the first hole
   std::exception_ptr error;
   std::vector<int> figures;  // the progress figure after each cell before stop_at
   // The records of the cells before stop_at but the holes, when the format
