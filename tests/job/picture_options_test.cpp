@@ -81,6 +81,12 @@ TEST(PictureOptions, RefusesWhatTheyCannotUse) {
       {"--render 0x480", "--render: give the picture size as WIDTHxHEIGHT"},
       {"--holes=yes", "--holes takes no value"},
       {"--pretty=1", "--pretty takes no value"},
+      {"--height-scale 2", "--height-scale: only the fitted scene scales heights"},
+      {"--pretty --scene fixed --height-scale 2",
+       "--height-scale: only the fitted scene scales heights"},
+      {"--pretty --height-scale 0", "--height-scale: give auto, true or a factor above 0"},
+      {"--pretty --height-scale -3", "--height-scale: give auto, true or a factor above 0"},
+      {"--pretty --height-scale tall", "--height-scale: give auto, true or a factor above 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
@@ -107,6 +113,38 @@ TEST(PictureOptions, TheSummarySaysHowManyCellsWereLeftOut) {
   EXPECT_NE(half.output.find(": 8 cells, 32 triangles, "), std::string::npos) << half.output;
   EXPECT_NE(half.output.find(" s, 4 cells cut, 8 cells left out\n"), std::string::npos)
       << half.output;
+}
+
+// The fitted scene says how it scaled the heights, in the summary line and
+// in NAME.pov, and the factor written is the one applied.
+TEST(PictureOptions, TheHeightScaleIsToldWhereItIsApplied) {
+  TempDir dir;
+  struct Case {
+    const char* formula;
+    const char* options;
+    const char* factor;
+  } cases[] = {
+      {"0.001*sin(10*x)", "", "250"},  // stretched to a quarter of the side
+      {"x*1000000", "", "0.000001"},   // squeezed to the side
+      {"x*x+z*z", "", "1"},            // true to scale
+      {"0.001*sin(10*x)", "--height-scale true", "1"},
+      {"x*x+z*z", "--height-scale 3", "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.formula) + " " + c.options);
+    // Over 0..1 x*1000000 has a range of 10^6 exactly; -1..1 elsewhere.
+    const bool unit = std::string(c.formula) == "x*1000000";
+    const CommandResult r = RunBatch(c.formula, unit ? "0" : "-1", unit ? "0" : "-1", "1", "1",
+                                     "40", "40", "scaled", std::string("--pretty ") + c.options);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find(std::string(" s, heights x ") + c.factor + "\n"), std::string::npos)
+        << r.output;
+    const std::string scene = ReadFile("scaled.pov");
+    EXPECT_NE(scene.find(std::string("\r\n// heights x ") + c.factor + "\r\n"), std::string::npos);
+    const std::size_t at = scene.find("\tscale <1, ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_DOUBLE_EQ(std::stod(scene.substr(at + 11)), std::stod(c.factor));
+  }
 }
 
 }  // namespace
