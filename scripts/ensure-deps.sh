@@ -18,6 +18,8 @@ PACKAGES="g++ cmake make libgtest-dev libncurses-dev tmux povray povray-includes
 # The readers the exchange formats are checked with: assimp (assimp-utils),
 # admesh, and node for the glTF validator, which npm installs under build/.
 PACKAGES="$PACKAGES assimp-utils admesh"
+# libpng writes the height field's picture.
+PACKAGES="$PACKAGES libpng-dev"
 command -v node >/dev/null 2>&1 || PACKAGES="$PACKAGES nodejs"
 command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/batch_args.h"
 #include "app/render_runner.h"
@@ -89,6 +90,11 @@ std::string ApplyScene(std::string_view value, BatchRequest* r) {
 }
 
 std::string ApplyHoles(std::string_view, BatchRequest* r) {
+  const FormatRow& format = FormatOf(r->options.format);
+  if (!format.takes_holes) {
+    return "--holes: --format " + std::string(format.word) +
+           " has no holes: every cell is in it; give another format";
+  }
   r->options.holes = true;
   return {};
 }
@@ -182,11 +188,25 @@ std::string ApplyPretty(std::string_view, BatchRequest* r) {
   return {};
 }
 
+// The words of the formats that write a scene: "union, mesh2 or heightfield".
+std::string SceneFormats() {
+  std::vector<std::string_view> words;
+  for (const FormatRow& row : FormatRows()) {
+    if (row.pov_scene) words.push_back(row.word);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+    text += words[i];
+  }
+  return text;
+}
+
 std::string ApplyRender(std::string_view value, BatchRequest* r) {
   const FormatRow& format = FormatOf(r->options.format);
   if (!format.pov_scene) {
     return "--render: --format " + std::string(format.word) +
-           " writes no POV-Ray scene to render; give union or mesh2";
+           " writes no POV-Ray scene to render; give " + SceneFormats();
   }
   r->render = ParseRenderSize(value);
   if (r->render) return {};

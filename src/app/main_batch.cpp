@@ -115,6 +115,7 @@ int Run(const BatchRequest& request, bool* done) {
                   static_cast<unsigned long long>(s.faces),
                   static_cast<unsigned long long>(s.vertices),
                   static_cast<unsigned long long>(s.bytes), seconds);
+      if (!s.note.empty()) std::printf(", %s", s.note.c_str());
       if (request.options.holes) {
         std::printf(", %llu cells cut, %llu cells left out",
                     static_cast<unsigned long long>(s.cells_cut),

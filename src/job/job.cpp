@@ -57,9 +57,17 @@ std::string Job::mesh_file() const {
   return OutputFileName(params_.SceneName, FormatOf(options_.format).extension);
 }
 
+std::string Job::companion_file() const {
+  const std::string_view companion = FormatOf(options_.format).companion;
+  return companion.empty() ? std::string() : OutputFileName(params_.SceneName, companion);
+}
+
 std::vector<std::string> Job::output_files() const {
-  if (!FormatOf(options_.format).pov_scene) return {shown(mesh_file())};
-  return {shown(scene_file()), shown(mesh_file())};
+  std::vector<std::string> files;
+  if (FormatOf(options_.format).pov_scene) files.push_back(shown(scene_file()));
+  files.push_back(shown(mesh_file()));
+  if (!companion_file().empty()) files.push_back(shown(companion_file()));
+  return files;
 }
 
 PreparedJob PlanJob(const RunParameters& params, const JobOptions& options) {
@@ -234,6 +242,8 @@ JobSummary RunJob(const Job& job, ProgressSink& progress) {
   // were. The surface's file comes first, then the scene that names it.
   std::vector<std::string> names{job.mesh_file()};
   if (format.pov_scene) names.push_back(job.scene_file());
+  const int companion = static_cast<int>(names.size());
+  if (!job.companion_file().empty()) names.push_back(job.companion_file());
   StagedFiles files(job.folder(), std::move(names));
   OutputChannel out(kJobBufferBlocks);
   if (format.pov_scene && !scene->NeedsHeights()) {
@@ -260,6 +270,15 @@ JobSummary RunJob(const Job& job, ProgressSink& progress) {
   summary.bytes += out.bytes_written();
   out.CloseOutput();
   out.CheckOutput();
+  if (!job.companion_file().empty()) {
+    out.OpenOutput(files, companion, job.options().output_dir);
+    out.CheckOutput();
+    mesh->WriteCompanion(out);
+    summary.bytes += out.bytes_written();
+    out.CloseOutput();
+    out.CheckOutput();
+  }
+  summary.note = mesh->SummaryNote();
   if (format.pov_scene && scene->NeedsHeights()) {
     summary.bytes += WriteSceneFile(out, files, job, *scene, swept.heights, &*outline);
     summary.scene_note = scene->SummaryNote();

@@ -22,7 +22,7 @@
 
 namespace hillcast {
 
-enum class MeshFormat { kUnion, kMesh2, kObj, kPly, kStl, kGltf };
+enum class MeshFormat { kUnion, kMesh2, kObj, kPly, kStl, kGltf, kHeightField };
 enum class SceneKind { kFixed, kFit };
 
 struct JobOptions {
@@ -63,6 +63,8 @@ class Job {
   bool refined() const noexcept { return options_.refine_levels > 0 && grid_.cells() > 0; }
   // The surface's file, NAME and the format's extension.
   std::string mesh_file() const;
+  // The format's second file (the height field's picture), or "".
+  std::string companion_file() const;
   // Every file the run writes, as the summary names them (in the output
   // folder as given): NAME.pov first when the format has a scene.
   std::vector<std::string> output_files() const;
@@ -97,6 +99,7 @@ struct JobSummary {
   std::uint64_t cells = 0;           // cells written
   std::uint64_t faces = 0;           // the triangles written, as the format has them
   std::uint64_t vertices = 0;        // the vertices written, as the format has them
+  std::string note;                  // what the format adds to the summary
   std::uint64_t bytes = 0;           // both files together
   std::uint64_t cells_left_out = 0;  // with holes
   std::string scene_note;            // the scene's word for the summary ("heights x 250")

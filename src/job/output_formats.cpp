@@ -9,6 +9,7 @@
 #include "output/exchange/stl_mesh.h"
 #include "output/output_names.h"
 #include "output/povray/fitted_scene.h"
+#include "output/povray/height_field.h"
 #include "output/povray/mesh2_file.h"
 #include "output/povray/mesh2_mesh.h"
 #include "output/povray/standard_scene.h"
@@ -51,12 +52,19 @@ std::unique_ptr<MeshWriter> MakeGltf(const Job& job) {
   return std::make_unique<GltfMesh>(job.params().SceneName, GridOf(job), job.options().solid_base);
 }
 
+std::unique_ptr<MeshWriter> MakeHeightField(const Job& job) {
+  const GridFrame& f = job.grid().frame;
+  return std::make_unique<HeightFieldMesh>(job.params().Formula, job.params().SceneName,
+                                           job.companion_file(), job.options().decimals,
+                                           GridOf(job), f.x1, f.z1, f.XRange, f.ZRange);
+}
+
 std::uint64_t Mesh2Bytes(const MeshGrid& grid, int decimals) {
   return MinimumMesh2Bytes(static_cast<std::uint64_t>(grid.columns),
                            static_cast<std::uint64_t>(grid.rows), decimals);
 }
 
-constexpr std::array<FormatRow, 6> kFormats{{
+constexpr std::array<FormatRow, 7> kFormats{{
     {MeshFormat::kUnion, "union",
      "the default: smooth triangles in NAME.inc, with the scene NAME.pov", kMeshExtension, true, 4,
      MinimumUnionBytes, MakeUnion},
@@ -71,6 +79,10 @@ constexpr std::array<FormatRow, 6> kFormats{{
      MinimumStlBytes, MakeStl},
     {MeshFormat::kGltf, "gltf", "binary glTF 2.0, NAME.glb alone", kGltfExtension, false, 4,
      MinimumGltfBytes, MakeGltf, GltfFits},
+    {MeshFormat::kHeightField, "heightfield",
+     "POV-Ray's height field: NAME.inc and NAME.pov, the corner heights in 16 bits in NAME_h.png",
+     kMeshExtension, true, 2, MinimumHeightFieldBytes, MakeHeightField, nullptr,
+     kHeightPictureSuffix, false},
 }};
 
 }  // namespace

@@ -31,6 +31,10 @@ struct FormatRow {
   std::unique_ptr<MeshWriter> (*make)(const Job& job);
   // Whether the format can hold the whole grid (nullptr: any grid).
   bool (*fits)(const MeshGrid& grid) = nullptr;
+  // A second file beside the surface's: NAME and this ("" for none).
+  std::string_view companion = {};
+  // Whether cells may be left out (--holes).
+  bool takes_holes = true;
 };
 
 // In the order --help lists them; the first is the default.

@@ -132,6 +132,11 @@ class MeshWriter {
   // VerticesWritten counts for the whole cells; a format that counts its
   // vertices as it writes them has them in VerticesWritten already.
   virtual std::uint64_t CutVertices(std::uint64_t /*triangles*/) const { return 0; }
+  // A format with a second file (the height field's picture) writes it
+  // here, into its own staged member, after WriteClosing.
+  virtual void WriteCompanion(OutputChannel& /*out*/) {}
+  // What the summary line adds for the format ("" for nothing).
+  virtual std::string SummaryNote() const { return {}; }
   // The faces written besides the cells' own (a solid's walls and bottom).
   virtual std::uint64_t ClosingFaces() const { return 0; }
   // About how many bytes the text of one sample takes (memory planning only).

@@ -26,6 +26,8 @@ inline constexpr std::string_view kObjExtension = ".obj";
 inline constexpr std::string_view kPlyExtension = ".ply";
 inline constexpr std::string_view kStlExtension = ".stl";
 inline constexpr std::string_view kGltfExtension = ".glb";
+// The height field's picture, NAME_h.png: never the NAME.png --render makes.
+inline constexpr std::string_view kHeightPictureSuffix = "_h.png";
 
 // NAME followed by the extension: a plain file name in the output folder.
 inline std::string OutputFileName(std::string_view scene_name, std::string_view extension) {

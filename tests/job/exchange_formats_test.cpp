@@ -377,8 +377,8 @@ TEST(ExchangeFormats, RefusesWhatNeedsAScene) {
     const char* options;
     const char* message;
   } cases[] = {
-      {"--format obj --render 64x48",
-       "--render: --format obj writes no POV-Ray scene to render; give union or mesh2"},
+      {"--format obj --render 64x48", "--render: --format obj writes no POV-Ray scene to render; "
+                                      "give union, mesh2 or heightfield"},
       {"--scene fit --format stl", "--scene: --format stl writes no POV-Ray scene"},
   };
   for (const Case& c : cases) {

@@ -33,6 +33,10 @@ struct Format {
   const char* word;
   std::vector<std::string> files;              // what a run named "big" writes, sorted
   MeshFile (*read)(const std::string& bytes);  // nullptr: the POV-Ray text
+  // How many times the cells along each axis the size faults need: the
+  // height field's files are small, its heights' temporary file 8 bytes a
+  // corner.
+  int size_factor = 1;
 };
 
 const Format kFormats[] = {
@@ -44,6 +48,7 @@ const Format kFormats[] = {
     {"ply", {"big.ply"}, ReadPly},
     {"stl", {"big.stl"}, ReadStl},
     {"gltf", {"big.glb"}, ReadGlb},
+    {"heightfield", {"big.inc", "big.pov", "big_h.png"}, nullptr, 3},
 };
 
 std::string Batch() { return BuildDir() + "/hillcast-batch"; }
@@ -100,10 +105,14 @@ TEST(FormatFaults, EveryStopLeavesTheEarlierFilesAndNothingElse) {
        [](const Format& f) { return Batch() + Fields(f, "1/x", 4, "-1", "3"); }, 200,
        "division by zero"},
       {"a file-size limit of 100 blocks of 512 bytes",
-       [](const Format& f) { return "ulimit -f 100 && " + Batch() + Fields(f, "sin(x)*z", 200); },
+       [](const Format& f) {
+         return "ulimit -f 100 && " + Batch() + Fields(f, "sin(x)*z", 200 * f.size_factor);
+       },
        101, "Runtime error 101 at "},
       {"a file-size limit past the first reservations",
-       [](const Format& f) { return "ulimit -f 20000 && " + Batch() + Fields(f, "sin(x)*z", 700); },
+       [](const Format& f) {
+         return "ulimit -f 20000 && " + Batch() + Fields(f, "sin(x)*z", 700 * f.size_factor);
+       },
        101, "Runtime error 101 at "},
   };
   for (const Format& f : kFormats) {
@@ -131,7 +140,7 @@ TEST(FormatFaults, AFullDiskLeavesTheEarlierFiles) {
     fs::current_path("..");
     const std::string script = "mount -t tmpfs -o size=256k tmpfs small || exit 77; cd small && "
                                "cp -a ../small.earlier/. . && " +
-                               Batch() + Fields(f, "sin(x)*z", 100) +
+                               Batch() + Fields(f, "sin(x)*z", 100 * f.size_factor) +
                                " --no-space-check; echo status=$?; ls -A > ../listing; "
                                "cp -a . ../after";
     fs::rename("small", "small.earlier");

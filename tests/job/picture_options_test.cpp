@@ -74,7 +74,7 @@ TEST(PictureOptions, RefusesWhatTheyCannotUse) {
     const char* message;
   } cases[] = {
       {"--normals long", "--normals: give computed or unit"},
-      {"--format mesh", "--format: give union, mesh2, obj, ply, stl or gltf"},
+      {"--format mesh", "--format: give union, mesh2, obj, ply, stl, gltf or heightfield"},
       {"--scene nice", "--scene: give fixed or fit"},
       {"--decimals automatic", "--decimals: give a whole number from 1 to 18, or auto"},
       {"--render 640", "--render: give the picture size as WIDTHxHEIGHT"},

@@ -1,0 +1,221 @@
+#include "output/povray/height_field.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+
+#include "output/files/runtime_error.h"
+#include "output/numbers/real_text.h"
+#include "output/povray/line_writer.h"
+
+namespace hillcast {
+namespace {
+
+[[noreturn]] void Fail(const char* action, int err) {
+  throw RunTimeError(
+      RunTimeErrorFromErrno(err), 0,
+      std::string(action) + " the temporary file of the heights: " + std::strerror(err));
+}
+
+std::FILE* OpenNameless(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string name = folder + "/.hillcast-heights-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+  }
+  if (fd < 0) Fail("cannot create", errno);
+  std::FILE* file = ::fdopen(fd, "w+b");
+  if (file == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    Fail("cannot create", err);
+  }
+  return file;
+}
+
+std::string Real(Extended v, int decimals) {
+  char text[kRealTextCapacity];
+  return std::string(text, FormatReal(v, decimals, text));
+}
+
+// libpng's callbacks: the bytes go to the channel, whose status tells a
+// failure afterwards; an error of libpng itself leaves by its jump.
+void WriteToChannel(png_structp png, png_bytep data, png_size_t size) {
+  static_cast<OutputChannel*>(png_get_io_ptr(png))
+      ->WriteBytes(reinterpret_cast<const char*>(data), size);
+}
+void FlushNothing(png_structp) {}
+
+// The picture from the stored heights, row by row; false where libpng or
+// the temporary file failed. No object with a destructor lives across the
+// jump.
+bool WritePng(OutputChannel& out, std::FILE* heights, png_uint_32 width, png_uint_32 height,
+              double lowest, double range, png_bytep row) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &out, WriteToChannel, FlushNothing);
+  png_set_IHDR(png, info, width, height, 16, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  // POV-Ray puts the picture's first row at z = 1: the rows from z2 back.
+  for (png_uint_32 j = height; j-- > 0;) {
+    const long at = static_cast<long>(j) * static_cast<long>(width) * 8;
+    if (heights != nullptr && std::fseek(heights, at, SEEK_SET) != 0) {
+      png_destroy_write_struct(&png, &info);
+      return false;
+    }
+    for (png_uint_32 i = 0; i < width; ++i) {
+      double y = lowest;
+      if (heights != nullptr && std::fread(&y, sizeof y, 1, heights) != 1) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+      }
+      const double step = range > 0 ? std::nearbyint((y - lowest) / range * 65535.0) : 0.0;
+      const auto v = static_cast<unsigned>(std::fmin(std::fmax(step, 0.0), 65535.0));
+      row[2 * i] = static_cast<png_byte>(v >> 8);  // PNG's samples are big-endian
+      row[2 * i + 1] = static_cast<png_byte>(v & 0xFF);
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+HeightFieldMesh::HeightFieldMesh(std::string formula, std::string scene_name,
+                                 std::string picture_file, int decimals, MeshGrid grid, Extended x1,
+                                 Extended z1, Extended x_range, Extended z_range)
+    : formula_(std::move(formula)),
+      scene_name_(std::move(scene_name)),
+      picture_file_(std::move(picture_file)),
+      decimals_(decimals),
+      grid_(grid),
+      x1_(x1),
+      z1_(z1),
+      x_range_(x_range),
+      z_range_(z_range),
+      low_edge_(static_cast<std::size_t>(grid.columns) + 1),
+      high_edge_(static_cast<std::size_t>(grid.columns) + 1) {}
+
+HeightFieldMesh::~HeightFieldMesh() {
+  if (heights_ != nullptr) std::fclose(heights_);
+}
+
+void HeightFieldMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
+  WriteFileHead(out, formula_);
+  WriteCheckedLine(out);
+  if (grid_.cells() > 0) heights_ = OpenNameless(out.folder());
+}
+
+void HeightFieldMesh::AppendPointText(const Vector3& vertex, const Vector3&, PointRole role,
+                                      PointPlace, std::string* text) const {
+  if (role == PointRole::kCentre) {
+    *text += 'c';
+    return;
+  }
+  char bytes[sizeof(Extended)];
+  std::memcpy(bytes, &vertex.y, sizeof bytes);
+  text->append(bytes, sizeof bytes);
+}
+
+void HeightFieldMesh::StoreRow(const std::vector<double>& row) {
+  for (const double y : row) {
+    if (!any_ || y < lowest_) lowest_ = y;
+    if (!any_ || y > highest_) highest_ = y;
+    any_ = true;
+  }
+  if (std::fwrite(row.data(), sizeof(double), row.size(), heights_) != row.size()) {
+    Fail("cannot write", errno);
+  }
+}
+
+// Each row edge's corners are kept until the row is whole, then stored.
+void HeightFieldMesh::WriteCell(OutputChannel&, const CellPoints& cell) {
+  const auto c = static_cast<std::size_t>(cell.column);
+  const auto height = [&](int s) {
+    Extended y = 0;
+    std::memcpy(&y, cell.text[s].data(), sizeof y);
+    return static_cast<double>(y);
+  };
+  if (cell.row == 0) {
+    low_edge_[c] = height(CellPoints::kLowLeft);
+    low_edge_[c + 1] = height(CellPoints::kLowRight);
+  }
+  high_edge_[c] = height(CellPoints::kHighLeft);
+  high_edge_[c + 1] = height(CellPoints::kHighRight);
+  if (cell.column + 1 < grid_.columns) return;
+  if (cell.row == 0) StoreRow(low_edge_);
+  StoreRow(high_edge_);
+}
+
+void HeightFieldMesh::WriteClosing(OutputChannel& out) {
+  if (heights_ == nullptr) {  // no cell: the empty union, as the other formats
+    WriteCheckedLine(out, {"#declare ", scene_name_, "="});
+    WriteCheckedLine(out, {"union"});
+    WriteCheckedLine(out, {"{"});
+    WriteCheckedLine(out, {"}"});
+    return;
+  }
+  if (std::fflush(heights_) != 0) Fail("cannot write", errno);
+  const double range = highest_ - lowest_;
+  // Nine places at least: the scale and place carry every height.
+  const int d = std::max(decimals_, 9);
+  WriteCheckedLine(out, {"#declare ", scene_name_, "="});
+  WriteCheckedLine(out, {"height_field"});
+  WriteCheckedLine(out, {"{"});
+  WriteCheckedLine(out, {"\tpng \"", picture_file_, "\""});
+  WriteCheckedLine(out, {"\tsmooth"});
+  // A flat field keeps a height of 1 for the scale, which its zeros ignore.
+  WriteCheckedLine(out, {"\tscale <", Real(x_range_, d), ", ",
+                         Real(range > 0 ? static_cast<Extended>(range) : 1.0L, d), ", ",
+                         Real(z_range_, d), ">"});
+  WriteCheckedLine(out, {"\ttranslate <", Real(x1_, d), ", ",
+                         Real(static_cast<Extended>(lowest_), d), ", ", Real(z1_, d), ">"});
+  WriteCheckedLine(out, {"}"});
+}
+
+// Without cells (z1 = z2) the picture is one pixel, which the empty union
+// does not name: the file is still a picture.
+void HeightFieldMesh::WriteCompanion(OutputChannel& out) {
+  const auto width = static_cast<png_uint_32>(heights_ ? grid_.columns + 1 : 1);
+  const auto height = static_cast<png_uint_32>(heights_ ? grid_.rows + 1 : 1);
+  std::vector<png_byte> row(2 * static_cast<std::size_t>(width));
+  if (!WritePng(out, heights_, width, height, lowest_, highest_ - lowest_, row.data())) {
+    Fail("cannot read", errno != 0 ? errno : EIO);
+  }
+  out.CheckOutput();
+}
+
+std::uint64_t HeightFieldMesh::VerticesWritten(std::uint64_t cells) const {
+  if (cells == 0) return 0;
+  return static_cast<std::uint64_t>(grid_.columns + 1) * static_cast<std::uint64_t>(grid_.rows + 1);
+}
+
+std::string HeightFieldMesh::SummaryNote() const {
+  if (!any_) return {};
+  char text[kRealTextCapacity];
+  const Extended step = static_cast<Extended>(highest_ - lowest_) / 65535.0L;
+  return "heights in 65536 steps of " + std::string(text, FormatReal(step, 9, text));
+}
+
+std::uint64_t MinimumHeightFieldBytes(const MeshGrid& grid, int) {
+  // The picture takes little, its heights' temporary file 8 bytes a corner.
+  return 600 + 8 * static_cast<std::uint64_t>(grid.columns + 1) *
+                   static_cast<std::uint64_t>(grid.rows + 1);
+}
+
+}  // namespace hillcast
