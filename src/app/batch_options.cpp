@@ -101,6 +101,11 @@ std::string ApplyHoles(std::string_view, BatchRequest* r) {
 
 // LOW,HIGH: two numbers with a Real6 form, LOW below HIGH. Implies --holes.
 std::string ApplyClip(std::string_view value, BatchRequest* r) {
+  const FormatRow& format = FormatOf(r->options.format);
+  if (!format.takes_holes) {
+    return "--clip: --format " + std::string(format.word) +
+           " has no holes, and a clipped surface has them; give another format";
+  }
   const std::size_t comma = value.find(',');
   const auto number = [](std::string_view text) -> std::optional<Extended> {
     const std::optional<Extended> typed = ParseReal(text);

@@ -165,7 +165,8 @@ int WrittenDecimals(const JobOptions& o) {
     case MeshFormat::kObj: return o.decimals;
     case MeshFormat::kPly:
     case MeshFormat::kStl:
-    case MeshFormat::kGltf: return -1;
+    case MeshFormat::kGltf:
+    case MeshFormat::kHeightField: return -1;
   }
   return -1;
 }

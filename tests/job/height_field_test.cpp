@@ -73,6 +73,9 @@ TEST(HeightField, RefusesHolesAndASolid) {
       {"--format heightfield --holes",
        "--holes: --format heightfield has no holes: every cell is in it; give another format"},
       {"--format heightfield --solid -9", "--solid: give --format obj, ply, stl or gltf with it"},
+      {"--format heightfield --clip 0,1",
+       "--clip: --format heightfield has no holes, and a clipped surface has them; give another "
+       "format"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
