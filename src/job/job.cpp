@@ -14,6 +14,7 @@
 #include "output/files/staged_files.h"
 #include "output/numbers/auto_decimals.h"
 #include "output/numbers/real_text.h"
+#include "output/povray/mesh2_file.h"
 #include "sampler/grid_sweep.h"
 #include "sampler/height_probe.h"
 #include "sampler/refine_grid.h"
@@ -95,8 +96,15 @@ PreparedJob PlanJob(const RunParameters& params, const JobOptions& options) {
                     "cells");
   }
   if (options.space_check) {
-    const std::uint64_t needed = format.minimum_bytes(GridOf(job.grid_), job.options_.decimals) +
-                                 (format.pov_scene ? kSceneMinimumBytes : 0);
+    std::uint64_t needed = format.minimum_bytes(GridOf(job.grid_), job.options_.decimals) +
+                           (format.pov_scene ? kSceneMinimumBytes : 0);
+    // With holes a mesh2's vertices wait in a spill file too (its count
+    // comes at the end), beside the finished file until they are copied in.
+    if (options.holes && options.format == MeshFormat::kMesh2) {
+      needed += MinimumMesh2VertexBytes(static_cast<std::uint64_t>(job.grid_.xs.cells()),
+                                        static_cast<std::uint64_t>(job.grid_.zs.cells()),
+                                        job.options_.decimals);
+    }
     if (auto m = CheckSpace(job.folder(), needed)) {
       return WholeSet(*m);
     }

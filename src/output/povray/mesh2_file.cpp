@@ -182,6 +182,13 @@ void WriteMesh2Tail(OutputChannel& out, std::uint64_t vertex_count, SpillFile& n
   WriteCheckedLine(out, {"}"});
 }
 
+std::uint64_t MinimumMesh2VertexBytes(std::uint64_t columns, std::uint64_t rows,
+                                      int decimals) noexcept {
+  const std::uint64_t number = 2 + static_cast<std::uint64_t>(decimals);  // "0.00"
+  const std::uint64_t entry = kEntryHead.size() + 1 + 3 * number + 2 * 2 + 1 + kEntryTail.size();
+  return Mesh2VertexCount(columns, rows) * entry;
+}
+
 std::uint64_t MinimumMesh2Bytes(std::uint64_t columns, std::uint64_t rows, int decimals) noexcept {
   const std::uint64_t vertices = Mesh2VertexCount(columns, rows);
   const std::uint64_t number = 2 + static_cast<std::uint64_t>(decimals);  // "0.00"

@@ -76,5 +76,8 @@ void WriteMesh2Tail(OutputChannel& out, std::uint64_t vertex_count, SpillFile& n
 // The fewest bytes the include file can take, plus the spill files it needs
 // beside it until the end: every number at its shortest.
 std::uint64_t MinimumMesh2Bytes(std::uint64_t columns, std::uint64_t rows, int decimals) noexcept;
+// The fewest bytes of the vertex block's entries alone.
+std::uint64_t MinimumMesh2VertexBytes(std::uint64_t columns, std::uint64_t rows,
+                                      int decimals) noexcept;
 
 }  // namespace hillcast
