@@ -163,7 +163,9 @@ std::string ApplyRefine(std::string_view value, BatchRequest* r) {
   if (!levels || *levels < 0 || *levels > kMostRefineLevels) {
     return "--refine: give a whole number of levels from 0 to " + std::to_string(kMostRefineLevels);
   }
-  if (*levels > 0 && !FormatOf(r->options.format).pov_scene) {
+  // The formats that write fans (MeshWriter::WritesFans).
+  const MeshFormat format = r->options.format;
+  if (*levels > 0 && format != MeshFormat::kUnion && format != MeshFormat::kMesh2) {
     return "--refine: give --format union or mesh2 with it";
   }
   if (*levels > 0 && r->options.holes) {

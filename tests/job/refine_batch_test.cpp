@@ -129,6 +129,7 @@ TEST(RefineBatch, RefusesWhatItCannotDraw) {
       {"--refine -1", "--refine: give a whole number of levels from 0 to 8"},
       {"--refine two", "--refine: give a whole number of levels from 0 to 8"},
       {"--refine 2 --format stl", "--refine: give --format union or mesh2 with it"},
+      {"--refine 2 --format heightfield", "--refine: give --format union or mesh2 with it"},
       {"--refine 2 --holes", "--refine: a refined surface cannot have holes or be clipped yet"},
       {"--refine 2 --clip 0,0.5", "--refine: a refined surface cannot have holes or be clipped"},
       {"--refine 2 --tolerance 0", "--tolerance: give a fraction of the height range"},
