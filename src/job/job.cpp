@@ -98,9 +98,10 @@ PreparedJob PlanJob(const RunParameters& params, const JobOptions& options) {
   if (options.space_check) {
     std::uint64_t needed = format.minimum_bytes(GridOf(job.grid_), job.options_.decimals) +
                            (format.pov_scene ? kSceneMinimumBytes : 0);
-    // With holes a mesh2's vertices wait in a spill file too (its count
-    // comes at the end), beside the finished file until they are copied in.
-    if (options.holes && options.format == MeshFormat::kMesh2) {
+    // With holes or refined a mesh2's vertices wait in a spill file too
+    // (its count comes at the end), beside the finished file until they are
+    // copied in; a refined grid has every point of the plain grid.
+    if ((options.holes || options.refine_levels > 0) && options.format == MeshFormat::kMesh2) {
       needed += MinimumMesh2VertexBytes(static_cast<std::uint64_t>(job.grid_.xs.cells()),
                                         static_cast<std::uint64_t>(job.grid_.zs.cells()),
                                         job.options_.decimals);
