@@ -121,8 +121,11 @@ TEST_P(ResizedForm, CarriesOnAndIsRedrawnWhenBigEnoughAgain) {
   std::this_thread::sleep_for(milliseconds(200));
   Resize(pane, 80, 25);
   ExpectWholeForm(pane);
-  EXPECT_EQ(pane.Text(11, 10, 6), "x+z*2 ");
-  EXPECT_EQ(pane.Cursor(), std::make_pair(16, 10));
+  // The fields may reach the screen a moment after the frame (a loaded
+  // machine, a sanitizer build): wait for them rather than look once.
+  EXPECT_TRUE(pane.WaitFor([&] { return pane.Text(11, 10, 6) == "x+z*2 "; })) << pane.Screen();
+  EXPECT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(16, 10); }))
+      << pane.Screen();
   // The run goes on to its normal end.
   pane.Line("");
   TypeFields(pane, {"-1", "-1", "1", "1", "3", "3", "demo"});
