@@ -33,7 +33,7 @@ bool Evaluate(const CompiledFormula& f, Extended x, Extended z, Extended* y) noe
 // other axis's -0.2 step (other): the one-sided difference spans half the
 // distance, so it counts twice.
 bool Slope(const CompiledFormula& f, Extended x, Extended z, Extended y, Extended dx, Extended dz,
-           Extended other, Extended* component) noexcept {
+           Extended other, Extended* component, bool* one_sided) noexcept {
   Extended xm, zm, xp, zp, ym, yp;
   const bool minus = Store(x - dx, &xm) && Store(z - dz, &zm) && Evaluate(f, xm, zm, &ym);
   const bool plus = Store(x + dx, &xp) && Store(z + dz, &zp) && Evaluate(f, xp, zp, &yp);
@@ -50,7 +50,85 @@ bool Slope(const CompiledFormula& f, Extended x, Extended z, Extended y, Extende
   } else {
     return false;
   }
+  *one_sided = scale != 100.0L;
   return Store(difference * other * scale, component);
+}
+
+// The way into the domain from a point at its edge: the middle of the arc
+// of a small circle around (x, z) (a tenth of a step across, in step units)
+// on which the formula has a value. Found from kArcSamples points on the
+// circle and a bisection of the arc's two ends; false where the circle
+// meets the edge other than twice (a corner, a thin strip) or not at all.
+constexpr int kArcSamples = 32;
+constexpr int kArcHalvings = 24;
+
+bool DefinedAt(const CompiledFormula& f, Extended x, Extended z, Extended XStep, Extended ZStep,
+               Extended angle) noexcept {
+  Extended px, pz, y;
+  return Store(x + XStep * kTenth * std::cos(angle), &px) &&
+         Store(z + ZStep * kTenth * std::sin(angle), &pz) && Evaluate(f, px, pz, &y);
+}
+
+bool InwardAngle(const CompiledFormula& f, Extended x, Extended z, Extended XStep, Extended ZStep,
+                 Extended* angle) noexcept {
+  constexpr Extended kTurn = 6.283185307179586476925286766559L;
+  bool defined[kArcSamples];
+  for (int i = 0; i < kArcSamples; ++i)
+    defined[i] = DefinedAt(f, x, z, XStep, ZStep, kTurn * i / kArcSamples);
+  int rise = -1, fall = -1, changes = 0;
+  for (int i = 0; i < kArcSamples; ++i) {
+    const bool a = defined[i], b = defined[(i + 1) % kArcSamples];
+    if (a == b) continue;
+    ++changes;
+    (b ? rise : fall) = i;
+  }
+  if (changes != 2) return false;
+  // Each end lies between samples i and i + 1: halve that step.
+  const auto end = [&](int i, bool entering) {
+    Extended lo = kTurn * i / kArcSamples, hi = kTurn * (i + 1) / kArcSamples;
+    for (int k = 0; k < kArcHalvings; ++k) {
+      const Extended mid = (lo + hi) / 2;
+      if (DefinedAt(f, x, z, XStep, ZStep, mid) == entering) {
+        hi = mid;
+      } else {
+        lo = mid;
+      }
+    }
+    return (lo + hi) / 2;
+  };
+  const Extended start = end(rise, true);
+  Extended stop = end(fall, false);
+  if (stop < start) stop += kTurn;
+  *angle = (start + stop) / 2;
+  return true;
+}
+
+// At the edge of the formula's domain a height often runs off steeply (a
+// square root's wall): there a one-sided difference along an axis measures
+// the slope at the edge's distance along that axis, not the slope itself,
+// and tilts the normal away from the edge's true way. The slope is taken
+// along the way into the domain instead, as the surface's limit at its edge
+// is: all of it across the edge, none along it (a vertical wall's normal
+// is horizontal).
+bool EdgeSlope(const CutDomain& d, Extended x, Extended z, Extended y, Vector3* n) noexcept {
+  Extended angle, px, pz, py;
+  if (!InwardAngle(d.formula, x, z, d.XStep, d.ZStep, &angle)) return false;
+  const Extended ux = d.XStep * std::cos(angle), uz = d.ZStep * std::sin(angle);
+  if (!Store(x + ux * kTenth, &px) || !Store(z + uz * kTenth, &pz) ||
+      !Evaluate(d.formula, px, pz, &py))
+    return false;
+  // The rise over the run, per unit length along the way, onto each axis:
+  // n = 4 XStep ZStep (dy/dx, -1, dy/dz) as the grid's normals are.
+  const Extended run2 = (ux * ux + uz * uz) * kTenth * kTenth;
+  if (!(run2 > 0)) return false;
+  const Extended rise = (py - y) / run2;  // slope / run
+  const Extended scale = 4.0L * d.XStep * d.ZStep;
+  Extended nx, nz;
+  if (!Store(scale * rise * ux * kTenth, &nx) || !Store(scale * rise * uz * kTenth, &nz))
+    return false;
+  n->x = nx;
+  n->z = nz;
+  return true;
 }
 
 // The triangle (a, b, c) on the xz plane: twice its signed area.
@@ -100,9 +178,13 @@ int SurfaceNormal(const CutDomain& d, Extended x, Extended z, Extended y, Vector
     *n = {0.0L, -1.0L, 0.0L};
     return kSlopeX | kSlopeZ;
   }
-  if (!Slope(d.formula, x, z, y, d.XStep * kTenth, 0.0L, bz, &n->x)) n->x = 0, missing |= kSlopeX;
+  bool one_sided_x = false, one_sided_z = false;
+  if (!Slope(d.formula, x, z, y, d.XStep * kTenth, 0.0L, bz, &n->x, &one_sided_x))
+    n->x = 0, missing |= kSlopeX;
   // A.x B.y: the z axis's difference times the x axis's -0.2 step.
-  if (!Slope(d.formula, x, z, y, 0.0L, d.ZStep * kTenth, ax, &n->z)) n->z = 0, missing |= kSlopeZ;
+  if (!Slope(d.formula, x, z, y, 0.0L, d.ZStep * kTenth, ax, &n->z, &one_sided_z))
+    n->z = 0, missing |= kSlopeZ;
+  if ((missing != 0 || one_sided_x || one_sided_z) && EdgeSlope(d, x, z, y, n)) return 0;
   return missing;
 }
 

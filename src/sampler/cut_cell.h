@@ -45,8 +45,11 @@ struct CutDomain {
 // the grid's normals (ComputeVertexNormal): along each axis the central
 // difference a tenth of a step to either side; where one side has no value,
 // the one-sided difference to the other; where neither has, no slope.
-// Returns the axes left without a slope (kSlopeX | kSlopeZ), whose
-// components are then 0.
+// Where a side has no value and the point lies at the edge of the
+// formula's domain, the slope along the way into the domain stands in for
+// both axes (none along the edge): a square root's wall gets a horizontal
+// normal straight across it. Returns the axes left without a slope
+// (kSlopeX | kSlopeZ), whose components are then 0.
 inline constexpr int kSlopeX = 1, kSlopeZ = 2;
 int SurfaceNormal(const CutDomain& domain, Extended x, Extended z, Extended y, Vector3* normal);
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -86,6 +87,63 @@ TEST(CutCell, NoTriangleIsDegenerateAndEveryCornerHasAValue) {
         EXPECT_FALSE(n.x == 0 && n.y == 0 && n.z == 0);
       }
     }
+  }
+}
+
+// Where the height runs off vertically at the edge (a square root's wall),
+// the surface's normal there is horizontal and points straight across the
+// edge. One-sided differences along the axes measure the slope at the
+// edge's distance along each axis instead, and tilted the dome's rim
+// normals by up to 16 degrees off the radius, which POV-Ray's smooth
+// shading showed as dark streaks along the rim. The normals point down, as
+// the grid's do: their horizontal part points into the domain.
+TEST(CutCell, RimNormalsPointStraightAcrossAWall) {
+  struct Case {
+    const char* formula;
+    int steps;
+    // The horizontal way into the domain at a rim point (0, 0: not checked).
+    void (*inward)(double x, double z, double* ix, double* iz);
+  };
+  const Case cases[] = {
+      {"sqrt(1-(x*x+z*z))", 40,
+       [](double x, double z, double* ix, double* iz) { *ix = -x, *iz = -z; }},
+      {"sqrt(1-(x*x+z*z))", 23,
+       [](double x, double z, double* ix, double* iz) { *ix = -x, *iz = -z; }},
+      // Defined where x and z share a sign: the edges are the axes; the
+      // corner at the origin is left out.
+      {"sqrt(x*z)", 23,
+       [](double x, double z, double* ix, double* iz) {
+         *ix = *iz = 0;
+         if (std::fabs(x) < 0.01 && std::fabs(z) > 0.2) *ix = z > 0 ? 1 : -1;
+         if (std::fabs(z) < 0.01 && std::fabs(x) > 0.2) *iz = x > 0 ? 1 : -1;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.formula) + " at " + std::to_string(c.steps));
+    const CutGrid g(c.formula, c.steps);
+    int checked = 0;
+    double worst = 0;
+    for (const CutCell& cell : g.cells) {
+      for (int k = 0; k < cell.rim_count; ++k) {
+        const double x = static_cast<double>(cell.rim[k].x), z = static_cast<double>(cell.rim[k].z);
+        double ix, iz;
+        c.inward(x, z, &ix, &iz);
+        if (ix == 0 && iz == 0) continue;
+        const Vector3& n = cell.rim_normal[k];
+        const double nx = static_cast<double>(n.x), nz = static_cast<double>(n.z);
+        const double degrees =
+            std::atan2(std::fabs(nx * iz - nz * ix), nx * ix + nz * iz) * 180 / 3.14159265358979;
+        worst = std::max(worst, degrees);
+        EXPECT_LT(degrees, 3.0) << "rim point " << x << ", " << z << ": normal " << nx << ", "
+                                << static_cast<double>(n.y) << ", " << nz;
+        // Nearly horizontal: the wall is steep within a tenth of a step.
+        EXPECT_GT(std::hypot(nx, nz), 3 * std::fabs(static_cast<double>(n.y)))
+            << "rim point " << x << ", " << z;
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 20);
+    RecordProperty("worst_degrees", std::to_string(worst));
   }
 }
 
