@@ -9,8 +9,9 @@ cd "$(dirname "$0")/.."
 # povray (renders our scenes), groff/man-db (man pages), dpkg-dev (package),
 # clang (the clang++ build of the suite, make test-clang), libclang-rt-dev (the
 # short fuzz run: libFuzzer with ASan + UBSan), clang-format (make check-format),
-# locales (the sources localedef builds the decimal-comma test locales from).
-PACKAGES="g++ cmake make libgtest-dev libncurses-dev tmux povray povray-includes groff-base man-db dpkg-dev file clang libclang-rt-dev clang-format locales"
+# locales (the sources localedef builds the decimal-comma test locales from),
+# strace (the tests that refuse a run its threads at the system call).
+PACKAGES="g++ cmake make libgtest-dev libncurses-dev tmux povray povray-includes groff-base man-db dpkg-dev file clang libclang-rt-dev clang-format locales strace"
 # Benchmarks: Google Benchmark, muparser (the evaluator's peer), python3 (bench/run),
 # GNU time (peak RSS).
 [ "${1:-}" = "--bench" ] && PACKAGES="$PACKAGES libbenchmark-dev libmuparser-dev python3 time"
