@@ -175,19 +175,6 @@ void ExchangeMesh::WriteClosing(OutputChannel& out) {
   WriteTail(out);
 }
 
-void PutU32(std::uint32_t v, char* out) noexcept {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-void PutFloat(float v, char* out) noexcept { PutU32(std::bit_cast<std::uint32_t>(v), out); }
-
-float GetFloat(const char* in) noexcept {
-  std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i)
-    v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
-  return std::bit_cast<float>(v);
-}
-
 void AppendBinaryPoint(const Vector3& vertex, const Vector3& normal, std::string* text) {
   // A normal without direction (a degenerate grid) is taken as straight up,
   // as the formats want normals of length 1.

@@ -18,6 +18,7 @@
 // a bottom fanned from a point below the grid's centre to the ring of base
 // points; every triangle faces outwards.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -99,10 +100,19 @@ inline Vector3 UpwardNormal(const Vector3& n) noexcept {
   return {0.0L - n.x, 0.0L - n.y, 0.0L - n.z};
 }
 
-// Little-endian binary fields, as PLY, STL and glTF store them.
-void PutU32(std::uint32_t v, char* out) noexcept;
-void PutFloat(float v, char* out) noexcept;
-float GetFloat(const char* in) noexcept;
+// Little-endian binary fields, as PLY, STL and glTF store them. Inline: the
+// writer thread reads and puts several per triangle, and inlined the byte
+// loops become single loads and stores.
+inline void PutU32(std::uint32_t v, char* out) noexcept {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+inline void PutFloat(float v, char* out) noexcept { PutU32(std::bit_cast<std::uint32_t>(v), out); }
+inline float GetFloat(const char* in) noexcept {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i)
+    v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+  return std::bit_cast<float>(v);
+}
 
 // The binary text of a point: its position and its unit normal, six
 // little-endian floats.
