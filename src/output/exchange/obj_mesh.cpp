@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "output/numbers/count_text.h"
 #include "output/numbers/real_text.h"
 #include "output/povray/mesh2_file.h"
 
@@ -47,17 +48,6 @@ Extended Parsed(std::string_view text) {
 std::string BaseLines(std::string_view x, std::string_view y, std::string_view z, int decimals) {
   return "v " + std::string(x) + " " + std::string(y) + " " + std::string(z) + "\nvn " +
          Real(0, decimals) + " " + Real(-1, decimals) + " " + Real(0, decimals) + "\n";
-}
-
-std::size_t FormatIndex(std::uint64_t v, char* out) noexcept {
-  char digits[20];
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  for (std::size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
-  return n;
 }
 
 }  // namespace
@@ -106,7 +96,7 @@ void ObjMesh::WriteTriangle(OutputChannel& out, const std::uint64_t index[3],
   for (int i = 0; i < 3; ++i) {
     line[n++] = ' ';
     const std::size_t start = n;
-    n += FormatIndex(index[i] + 1, line + n);
+    n += FormatCount(index[i] + 1, line + n);
     const std::size_t digits = n - start;
     line[n++] = '/';
     line[n++] = '/';

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "output/numbers/count_text.h"
 #include "output/povray/line_writer.h"
 
 namespace hillcast {
@@ -14,17 +15,6 @@ constexpr std::string_view kEntryTail = ",\r\n";
 std::size_t AppendText(std::string_view s, char* out) noexcept {
   std::memcpy(out, s.data(), s.size());
   return s.size();
-}
-
-std::size_t FormatCount(std::uint64_t v, char* out) noexcept {
-  char digits[20];
-  std::size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  for (std::size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
-  return n;
 }
 
 // "\t\tCOUNT," and the line end: the first line inside a block.
