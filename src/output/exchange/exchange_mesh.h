@@ -122,4 +122,26 @@ void AppendBinaryPoint(const Vector3& vertex, const Vector3& normal, std::string
 std::string BinaryBasePoint(std::string_view text, Extended base);
 std::string BinaryMidPoint(std::string_view a, std::string_view b);
 
+// The base of the binary formats (PLY, STL, glTF): their point texts are the
+// binary points above, and so are a solid's extra points.
+class BinaryExchangeMesh : public ExchangeMesh {
+ public:
+  using ExchangeMesh::ExchangeMesh;
+
+  void AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole, PointPlace,
+                       std::string* text) const final {
+    AppendBinaryPoint(vertex, normal, text);
+  }
+  std::size_t TypicalPointBytes() const final { return kBinaryPointBytes; }
+  std::size_t MostPointBytes() const final { return kBinaryPointBytes; }
+
+ protected:
+  std::string BaseText(std::string_view text, Extended base) const final {
+    return BinaryBasePoint(text, base);
+  }
+  std::string MidBaseText(std::string_view a, std::string_view b) const final {
+    return BinaryMidPoint(a, b);
+  }
+};
+
 }  // namespace hillcast

@@ -38,11 +38,6 @@ void GltfMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
   indices_ = std::make_unique<SpillFile>("the indices", out.folder());
 }
 
-void GltfMesh::AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole, PointPlace,
-                               std::string* text) const {
-  AppendBinaryPoint(vertex, normal, text);
-}
-
 void GltfMesh::WriteVertex(OutputChannel&, std::string_view text, std::uint64_t index) {
   for (int i = 0; i < 3; ++i) {
     const float v = GetFloat(text.data() + 4 * i);

@@ -16,25 +16,15 @@
 
 namespace hillcast {
 
-class GltfMesh final : public ExchangeMesh {
+class GltfMesh final : public BinaryExchangeMesh {
  public:
   GltfMesh(std::string name, MeshGrid grid, std::optional<Extended> solid_base)
-      : ExchangeMesh(grid, solid_base), name_(std::move(name)) {}
+      : BinaryExchangeMesh(grid, solid_base), name_(std::move(name)) {}
 
   void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
-  void AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
-                       PointPlace place, std::string* text) const override;
   void WriteTail(OutputChannel& out) override;
-  std::size_t TypicalPointBytes() const override { return kBinaryPointBytes; }
-  std::size_t MostPointBytes() const override { return kBinaryPointBytes; }
 
  protected:
-  std::string BaseText(std::string_view text, Extended base) const override {
-    return BinaryBasePoint(text, base);
-  }
-  std::string MidBaseText(std::string_view a, std::string_view b) const override {
-    return BinaryMidPoint(a, b);
-  }
   void WriteVertex(OutputChannel& out, std::string_view text, std::uint64_t index) override;
   void WriteTriangle(OutputChannel& out, const std::uint64_t index[3],
                      const std::string_view text[3]) override;

@@ -32,11 +32,6 @@ void PlyMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
   WriteCounts(out, WholeGridVertices(), WholeGridTriangles());
 }
 
-void PlyMesh::AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole, PointPlace,
-                              std::string* text) const {
-  AppendBinaryPoint(vertex, normal, text);
-}
-
 void PlyMesh::WriteVertex(OutputChannel& out, std::string_view text, std::uint64_t) {
   if (vertex_spill_) {
     vertex_spill_->Append(text);

@@ -14,25 +14,15 @@
 
 namespace hillcast {
 
-class PlyMesh final : public ExchangeMesh {
+class PlyMesh final : public BinaryExchangeMesh {
  public:
   PlyMesh(std::string formula, MeshGrid grid, bool holes, std::optional<Extended> solid_base)
-      : ExchangeMesh(grid, solid_base), formula_(std::move(formula)), holes_(holes) {}
+      : BinaryExchangeMesh(grid, solid_base), formula_(std::move(formula)), holes_(holes) {}
 
   void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
-  void AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
-                       PointPlace place, std::string* text) const override;
   void WriteTail(OutputChannel& out) override;
-  std::size_t TypicalPointBytes() const override { return kBinaryPointBytes; }
-  std::size_t MostPointBytes() const override { return kBinaryPointBytes; }
 
  protected:
-  std::string BaseText(std::string_view text, Extended base) const override {
-    return BinaryBasePoint(text, base);
-  }
-  std::string MidBaseText(std::string_view a, std::string_view b) const override {
-    return BinaryMidPoint(a, b);
-  }
   void WriteVertex(OutputChannel& out, std::string_view text, std::uint64_t index) override;
   void WriteTriangle(OutputChannel& out, const std::uint64_t index[3],
                      const std::string_view text[3]) override;

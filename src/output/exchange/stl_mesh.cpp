@@ -39,11 +39,6 @@ void StlMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
   WriteCount(out, WholeGridTriangles());
 }
 
-void StlMesh::AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole, PointPlace,
-                              std::string* text) const {
-  AppendBinaryPoint(vertex, normal, text);
-}
-
 void StlMesh::WriteTriangle(OutputChannel& out, const std::uint64_t[3],
                             const std::string_view text[3]) {
   float corner[3][3];

@@ -15,27 +15,17 @@
 
 namespace hillcast {
 
-class StlMesh final : public ExchangeMesh {
+class StlMesh final : public BinaryExchangeMesh {
  public:
   StlMesh(std::string formula, MeshGrid grid, bool holes, std::optional<Extended> solid_base)
-      : ExchangeMesh(grid, solid_base), formula_(std::move(formula)), holes_(holes) {}
+      : BinaryExchangeMesh(grid, solid_base), formula_(std::move(formula)), holes_(holes) {}
 
   void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
-  void AppendPointText(const Vector3& vertex, const Vector3& normal, PointRole role,
-                       PointPlace place, std::string* text) const override;
   void WriteTail(OutputChannel& out) override;
-  std::size_t TypicalPointBytes() const override { return kBinaryPointBytes; }
-  std::size_t MostPointBytes() const override { return kBinaryPointBytes; }
   // Each facet's three corners.
   std::uint64_t VerticesWritten(std::uint64_t) const override { return 3 * triangles(); }
 
  protected:
-  std::string BaseText(std::string_view text, Extended base) const override {
-    return BinaryBasePoint(text, base);
-  }
-  std::string MidBaseText(std::string_view a, std::string_view b) const override {
-    return BinaryMidPoint(a, b);
-  }
   void WriteVertex(OutputChannel&, std::string_view, std::uint64_t) override {}
   void WriteTriangle(OutputChannel& out, const std::uint64_t index[3],
                      const std::string_view text[3]) override;
