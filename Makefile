@@ -37,11 +37,12 @@ test-clang: deps
 sanitize: deps
 	cmake --preset sanitize
 	cmake --build build-sanitize -j $(JOBS)
-	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+	ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) -LE timing
+	ctest --test-dir build-sanitize --output-on-failure -j 1 -L timing
 
 # A report ends the program at once (status 66), also one that a signal
-# would end before its exit could report it. The timing tests (ctest label
-# "timing": a bound on how long a stop takes)
+# would end before its exit could report it. In both sanitized builds the
+# timing tests (ctest label "timing": a bound on how long a stop takes)
 # run after the rest, one at a time, so that the suite's own load cannot
 # push them past their bounds; the fuzz test builds its targets with ASan,
 # not TSan, and runs in the other builds.

@@ -40,7 +40,13 @@ TEST_P(KilledPane, EndsTheToolWithinSecondsAndLeavesNoProcess) {
   const PaneKill& c = GetParam();
   if (c.sighup_blocked && !HavePerl()) GTEST_SKIP() << "perl is needed to block SIGHUP";
   TmuxPane pane;
-  StartTool(pane, c.sighup_blocked ? kSighupBlocked : "");
+  // The leak check at the end of a sanitized build's run stops the process
+  // with a tracer of its own, which now and then never ends once the
+  // terminal and the shell are gone (two processes left for good); how the
+  // tool ends is what counts here, and its leaks are checked in every other
+  // run.
+  const std::string no_leak_check = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 ";
+  StartTool(pane, no_leak_check + (c.sighup_blocked ? kSighupBlocked : ""));
   const int pid = pane.ChildPid();
   ASSERT_GT(pid, 0);
   PlantEarlierPair(pane.dir());
