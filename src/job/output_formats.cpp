@@ -35,7 +35,7 @@ std::unique_ptr<MeshWriter> MakeMesh2(const Job& job) {
 std::unique_ptr<MeshWriter> MakeObj(const Job& job) {
   const JobOptions& o = job.options();
   return std::make_unique<ObjMesh>(job.params().Formula, o.decimals, o.normals, GridOf(job),
-                                   o.solid_base);
+                                   o.holes, o.solid_base);
 }
 
 std::unique_ptr<MeshWriter> MakePly(const Job& job) {
@@ -49,7 +49,8 @@ std::unique_ptr<MeshWriter> MakeStl(const Job& job) {
 }
 
 std::unique_ptr<MeshWriter> MakeGltf(const Job& job) {
-  return std::make_unique<GltfMesh>(job.params().SceneName, GridOf(job), job.options().solid_base);
+  return std::make_unique<GltfMesh>(job.params().SceneName, GridOf(job), job.options().holes,
+                                    job.options().solid_base);
 }
 
 std::unique_ptr<MeshWriter> MakeHeightField(const Job& job) {

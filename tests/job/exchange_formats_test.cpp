@@ -159,6 +159,39 @@ TEST(ExchangeFormats, TheGeometryIsMesh2s) {
   }
 }
 
+// The workers put a whole grid's cells together (STL's facets, OBJ's lines,
+// PLY's vertices), the writer those with holes or walls: either way a file
+// holds the same bytes however many workers sampled it, one a column or
+// several columns each.
+TEST(ExchangeFormats, TheBytesAreTheSameForEveryThreadCount) {
+  struct Case {
+    const char* what;
+    const char* formula;
+    const char* more;
+  };
+  const Case cases[] = {
+      {"whole", "sin(x)*cos(z)", ""},
+      {"holes", "sqrt(1-(x*x+z*z))", "--holes"},
+      {"a solid", "sin(x)*cos(z)", "--solid -2"},
+  };
+  for (const Format& f : kFormats) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(f.word) + ", " + c.what);
+      TempDir dir;
+      std::string first;
+      for (const char* threads : {"1", "2", "5", "23"}) {
+        const CommandResult r =
+            RunBatch(c.formula, "-1.1", "-1", "1", "1.2", "23", "17", "cut",
+                     std::string(c.more) + " --quiet --threads " + threads + " --format " + f.word);
+        ASSERT_EQ(r.status, 0) << r.output;
+        const std::string bytes = ReadFile(std::string("cut") + f.extension);
+        if (first.empty()) first = bytes;
+        EXPECT_TRUE(bytes == first) << threads << " threads";
+      }
+    }
+  }
+}
+
 // assimp, a reader many programs are built on, finds the faces and vertices
 // the summary counts: shared points in PLY and glTF, three per face in OBJ
 // and STL as assimp keeps them (-r: as read, no steps after). A file without

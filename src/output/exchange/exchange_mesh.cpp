@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/break_signals.h"
 #include "output/numbers/point_text.h"
 #include "output/povray/mesh2_file.h"
 
@@ -33,6 +34,50 @@ std::uint64_t ExchangeMesh::WholeGridVertices() const noexcept {
 std::uint64_t ExchangeMesh::WholeGridTriangles() const noexcept {
   const auto ring = 2 * static_cast<std::uint64_t>(grid_.columns + grid_.rows);
   return 4 * grid_.cells() + (base_ && grid_.cells() > 0 ? 3 * ring : 0);
+}
+
+void ExchangeMesh::PlacedIndices(const CellPoints& cell, std::uint64_t index[5]) const noexcept {
+  const auto columns = static_cast<std::uint64_t>(grid_.columns);
+  const auto r = static_cast<std::uint64_t>(cell.row), c = static_cast<std::uint64_t>(cell.column);
+  index[CellPoints::kLowLeft] = Mesh2CornerIndex(columns, r, c);
+  index[CellPoints::kLowRight] = Mesh2CornerIndex(columns, r, c + 1);
+  index[CellPoints::kHighLeft] = Mesh2CornerIndex(columns, r + 1, c);
+  index[CellPoints::kHighRight] = Mesh2CornerIndex(columns, r + 1, c + 1);
+  index[CellPoints::kCentre] = Mesh2CentreIndex(columns, r, c);
+}
+
+// Up to the last cell's centre, the last point each cell brings.
+std::uint64_t ExchangeMesh::PlacedVertices(std::uint64_t cells) const noexcept {
+  if (cells == 0) return 0;
+  const auto columns = static_cast<std::uint64_t>(grid_.columns);
+  return Mesh2CentreIndex(columns, (cells - 1) / columns, (cells - 1) % columns) + 1;
+}
+
+void ExchangeMesh::WritePlacedTriangles(OutputChannel& out, std::size_t face_bytes,
+                                        void (*put)(const std::uint64_t index[3],
+                                                    char* out)) const {
+  std::vector<char> chunk(std::size_t{1} << 16);
+  std::size_t used = 0;
+  CellPoints cell;
+  for (cell.row = 0; cell.row < grid_.rows; ++cell.row) {
+    for (cell.column = 0; cell.column < grid_.columns; ++cell.column) {
+      if (chunk.size() - used < 4 * face_bytes) {
+        out.WriteBytes(chunk.data(), used);
+        used = 0;
+      }
+      std::uint64_t index[5];
+      PlacedIndices(cell, index);
+      for (const auto& t : kWholeCellFan) {
+        const std::uint64_t face[3] = {index[t[0]], index[t[1]], index[t[2]]};
+        put(face, chunk.data() + used);
+        used += face_bytes;
+      }
+    }
+    out.CheckOutput();
+    ThrowIfStopped();  // a row of the largest grid is a few MB
+  }
+  out.WriteBytes(chunk.data(), used);
+  out.CheckOutput();
 }
 
 // The corner (j, c) on the grid's edge, just written from `text`, gets its
@@ -152,14 +197,9 @@ void ExchangeMesh::WriteCell(OutputChannel& out, const CellPoints& cell) {
   std::uint64_t index[5];
   NumberNewPoints(out, cell, index);
   if (cell.cut) return WriteCut(out, cell, index);
-  // Around the centre, each edge from its second corner back to its first.
-  constexpr int kFan[4][2] = {{CellPoints::kLowRight, CellPoints::kLowLeft},
-                              {CellPoints::kHighRight, CellPoints::kLowRight},
-                              {CellPoints::kHighLeft, CellPoints::kHighRight},
-                              {CellPoints::kLowLeft, CellPoints::kHighLeft}};
-  for (const auto& edge : kFan) {
-    Triangle(out, index[edge[0]], index[edge[1]], index[CellPoints::kCentre], cell.text[edge[0]],
-             cell.text[edge[1]], cell.text[CellPoints::kCentre]);
+  for (const auto& t : kWholeCellFan) {
+    Triangle(out, index[t[0]], index[t[1]], index[t[2]], cell.text[t[0]], cell.text[t[1]],
+             cell.text[t[2]]);
   }
   ++cells_;
   if (base_) WriteWalls(out, cell, index);

@@ -65,6 +65,18 @@ class ExchangeMesh : public MeshWriter {
   std::uint64_t WholeGridVertices() const noexcept;
   std::uint64_t WholeGridTriangles() const noexcept;
 
+  // Without holes and walls every point's number follows from its place in
+  // the grid (mesh2's index): a format may then put its cells together on
+  // the workers (CellTextCapacity) or write its faces from the grid alone.
+  // The numbers of the cell's five samples:
+  void PlacedIndices(const CellPoints& cell, std::uint64_t index[5]) const noexcept;
+  // The points once the first `cells` cells are written, in sweep order.
+  std::uint64_t PlacedVertices(std::uint64_t cells) const noexcept;
+  // Every cell's four triangles in sweep order, each put as `face_bytes`
+  // bytes by put(index, out), gathered in large writes.
+  void WritePlacedTriangles(OutputChannel& out, std::size_t face_bytes,
+                            void (*put)(const std::uint64_t index[3], char* out)) const;
+
  private:
   struct BasePoint {
     std::uint64_t index = 0;
@@ -94,6 +106,14 @@ class ExchangeMesh : public MeshWriter {
   RimNumbers rims_;
   std::uint64_t vertices_ = 0, triangles_ = 0, cells_ = 0, cut_triangles_ = 0;
 };
+
+// The four triangles of a whole cell, counter-clockwise seen from above:
+// around the centre, each edge from its second corner back to its first.
+inline constexpr int kWholeCellFan[4][3] = {
+    {CellPoints::kLowRight, CellPoints::kLowLeft, CellPoints::kCentre},
+    {CellPoints::kHighRight, CellPoints::kLowRight, CellPoints::kCentre},
+    {CellPoints::kHighLeft, CellPoints::kHighRight, CellPoints::kCentre},
+    {CellPoints::kLowLeft, CellPoints::kHighLeft, CellPoints::kCentre}};
 
 // The sampled normal reversed, pointing up; 0 - v keeps every zero positive.
 inline Vector3 UpwardNormal(const Vector3& n) noexcept {

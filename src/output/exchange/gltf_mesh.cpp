@@ -30,12 +30,16 @@ std::string Triple(const float v[3]) {
 // A scene name is letters, digits and "_": it stands in a JSON string as it is.
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+void PutIndices(const std::uint64_t index[3], char* out) {
+  for (int i = 0; i < 3; ++i) PutU32(static_cast<std::uint32_t>(index[i]), out + 4 * i);
+}
+
 }  // namespace
 
 void GltfMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
   positions_ = std::make_unique<SpillFile>("the positions", out.folder());
   normals_ = std::make_unique<SpillFile>("the normals", out.folder());
-  indices_ = std::make_unique<SpillFile>("the indices", out.folder());
+  if (!numbered_by_place_) indices_ = std::make_unique<SpillFile>("the indices", out.folder());
 }
 
 void GltfMesh::WriteVertex(OutputChannel&, std::string_view text, std::uint64_t index) {
@@ -50,8 +54,9 @@ void GltfMesh::WriteVertex(OutputChannel&, std::string_view text, std::uint64_t 
 
 void GltfMesh::WriteTriangle(OutputChannel&, const std::uint64_t index[3],
                              const std::string_view[3]) {
+  if (!indices_) return;  // written from the grid at the end
   char bytes[12];
-  for (int i = 0; i < 3; ++i) PutU32(static_cast<std::uint32_t>(index[i]), bytes + 4 * i);
+  PutIndices(index, bytes);
   indices_->Append({bytes, sizeof bytes});
 }
 
@@ -97,10 +102,13 @@ void GltfMesh::WriteTail(OutputChannel& out) {
   PutU32(static_cast<std::uint32_t>(bin), head);
   PutU32(kBinChunk, head + 4);
   out.WriteBytes(head, 8);
-  for (SpillFile* part : {positions_.get(), normals_.get(), indices_.get()}) {
+  for (SpillFile* part : {positions_.get(), normals_.get()}) {
     part->CopyTo(out);
     out.CheckOutput();
   }
+  if (!indices_) return WritePlacedTriangles(out, 12, PutIndices);
+  indices_->CopyTo(out);
+  out.CheckOutput();
 }
 
 namespace {

@@ -6,7 +6,9 @@
 // max, an index accessor of unsigned int), then the BIN chunk holding the
 // positions, the normals and the indices one after the other. The JSON,
 // which comes first, needs the counts and the bounds, known only at the
-// end: the three parts wait in spill files and are copied in behind it.
+// end: the positions and the normals wait in spill files and are copied in
+// behind it. So do the indices of a file with holes or walls (--solid);
+// those of any other file follow from the grid and are written from it.
 #pragma once
 #include <memory>
 #include <string>
@@ -18,8 +20,10 @@ namespace hillcast {
 
 class GltfMesh final : public BinaryExchangeMesh {
  public:
-  GltfMesh(std::string name, MeshGrid grid, std::optional<Extended> solid_base)
-      : BinaryExchangeMesh(grid, solid_base), name_(std::move(name)) {}
+  GltfMesh(std::string name, MeshGrid grid, bool holes, std::optional<Extended> solid_base)
+      : BinaryExchangeMesh(grid, solid_base),
+        name_(std::move(name)),
+        numbered_by_place_(!holes && !solid_base) {}
 
   void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
   void WriteTail(OutputChannel& out) override;
@@ -33,6 +37,7 @@ class GltfMesh final : public BinaryExchangeMesh {
   std::string Json() const;
 
   std::string name_;
+  bool numbered_by_place_;  // the indices follow from the grid
   float min_[3] = {}, max_[3] = {};
   std::unique_ptr<SpillFile> positions_, normals_, indices_;
 };

@@ -1,6 +1,7 @@
 #include "output/exchange/obj_mesh.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "output/numbers/count_text.h"
 #include "output/numbers/real_text.h"
@@ -87,10 +88,11 @@ void ObjMesh::WriteVertex(OutputChannel& out, std::string_view text, std::uint64
   out.WriteBytes(text.data(), text.size());
 }
 
-// OBJ counts its vertices from 1.
-void ObjMesh::WriteTriangle(OutputChannel& out, const std::uint64_t index[3],
-                            const std::string_view[3]) {
-  char line[3 * (2 * 20 + 3) + 4];
+namespace {
+
+// One "f a//a b//b c//c" line; OBJ counts its vertices from 1.
+constexpr std::size_t kFaceLineCapacity = 3 * (2 * 20 + 3) + 4;
+std::size_t PutFaceLine(const std::uint64_t index[3], char* line) noexcept {
   std::size_t n = 0;
   line[n++] = 'f';
   for (int i = 0; i < 3; ++i) {
@@ -104,7 +106,44 @@ void ObjMesh::WriteTriangle(OutputChannel& out, const std::uint64_t index[3],
     n += digits;
   }
   line[n++] = '\n';
-  out.WriteBytes(line, n);
+  return n;
+}
+
+}  // namespace
+
+void ObjMesh::WriteTriangle(OutputChannel& out, const std::uint64_t index[3],
+                            const std::string_view[3]) {
+  char line[kFaceLineCapacity];
+  out.WriteBytes(line, PutFaceLine(index, line));
+}
+
+// A cell brings at most five points (the first of the grid).
+std::size_t ObjMesh::CellTextCapacity() const {
+  return numbered_by_place_ ? 5 * MostPointBytes() + 4 * kFaceLineCapacity : 0;
+}
+
+// The lines WriteCell writes for the cell, with mesh2's indices.
+std::size_t ObjMesh::PutCellText(const CellPoints& cell, char* out) const {
+  char* at = out;
+  int samples[5];
+  const int count = Mesh2NewPoints(static_cast<std::uint64_t>(cell.row),
+                                   static_cast<std::uint64_t>(cell.column), samples);
+  for (int i = 0; i < count; ++i) {
+    const std::string_view text = cell.text[samples[i]];
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+  }
+  std::uint64_t index[5];
+  PlacedIndices(cell, index);
+  for (const auto& t : kWholeCellFan) {
+    const std::uint64_t face[3] = {index[t[0]], index[t[1]], index[t[2]]};
+    at += PutFaceLine(face, at);
+  }
+  return static_cast<std::size_t>(at - out);
+}
+
+std::uint64_t ObjMesh::VerticesWritten(std::uint64_t cells) const {
+  return numbered_by_place_ ? PlacedVertices(cells) : ExchangeMesh::VerticesWritten(cells);
 }
 
 // Every number at its shortest ("0.00"), the indices of one digit.

@@ -2,8 +2,11 @@
 // cell the "v x y z" and "vn nx ny nz" lines of the points it brings and its
 // four "f a//a b//b c//c" lines (the normal of a vertex has its number).
 // Lines end in LF; the numbers are the tool's number text with the run's
-// decimals, the normals (pointing up, exchange_mesh.h) as --normals says. Nothing is counted ahead, so the
-// file streams with no spill file.
+// decimals, the normals (pointing up, exchange_mesh.h) as --normals says.
+// Nothing is counted ahead, so the file streams with no spill file. Without
+// holes and walls (--solid) every point's number follows from its place in
+// the grid (mesh2's index), so the workers put each cell's lines together,
+// its face lines with them.
 #pragma once
 #include <string>
 
@@ -14,12 +17,13 @@ namespace hillcast {
 
 class ObjMesh final : public ExchangeMesh {
  public:
-  ObjMesh(std::string formula, int decimals, NormalLength normals, MeshGrid grid,
+  ObjMesh(std::string formula, int decimals, NormalLength normals, MeshGrid grid, bool holes,
           std::optional<Extended> solid_base)
       : ExchangeMesh(grid, solid_base),
         formula_(std::move(formula)),
         decimals_(decimals),
-        normals_(normals) {}
+        normals_(normals),
+        numbered_by_place_(!holes && !solid_base) {}
 
   void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
   // The point's "v" line and its "vn" line.
@@ -28,6 +32,9 @@ class ObjMesh final : public ExchangeMesh {
   void WriteTail(OutputChannel&) override {}
   std::size_t TypicalPointBytes() const override;
   std::size_t MostPointBytes() const override;
+  std::size_t CellTextCapacity() const override;
+  std::size_t PutCellText(const CellPoints& cell, char* out) const override;
+  std::uint64_t VerticesWritten(std::uint64_t cells) const override;
 
  protected:
   std::string BaseText(std::string_view text, Extended base) const override;
@@ -40,6 +47,7 @@ class ObjMesh final : public ExchangeMesh {
   std::string formula_;
   int decimals_;
   NormalLength normals_;
+  bool numbered_by_place_;  // the workers write the cells (CellTextCapacity)
 };
 
 std::uint64_t MinimumObjBytes(const MeshGrid& grid, int decimals);

@@ -1,5 +1,6 @@
 #include "output/exchange/ply_mesh.h"
 
+#include <cstring>
 #include <string>
 
 #include "output/povray/mesh2_file.h"
@@ -8,6 +9,11 @@ namespace hillcast {
 namespace {
 
 constexpr std::size_t kFaceBytes = 1 + 3 * 4;
+
+void PutFace(const std::uint64_t index[3], char* face) {
+  face[0] = 3;
+  for (int i = 0; i < 3; ++i) PutU32(static_cast<std::uint32_t>(index[i]), face + 1 + 4 * i);
+}
 
 }  // namespace
 
@@ -24,7 +30,7 @@ void PlyMesh::WriteCounts(OutputChannel& out, std::uint64_t vertices, std::uint6
 }
 
 void PlyMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
-  face_spill_ = std::make_unique<SpillFile>("the faces", out.folder());
+  if (!numbered_by_place_) face_spill_ = std::make_unique<SpillFile>("the faces", out.folder());
   if (holes_) {
     vertex_spill_ = std::make_unique<SpillFile>("the vertices", out.folder());
     return;
@@ -43,12 +49,31 @@ void PlyMesh::WriteVertex(OutputChannel& out, std::string_view text, std::uint64
 void PlyMesh::WriteTriangle(OutputChannel&, const std::uint64_t index[3],
                             const std::string_view[3]) {
   char face[kFaceBytes];
-  face[0] = 3;
-  for (int i = 0; i < 3; ++i) PutU32(static_cast<std::uint32_t>(index[i]), face + 1 + 4 * i);
+  PutFace(index, face);
   face_spill_->Append({face, sizeof face});
 }
 
+std::size_t PlyMesh::CellTextCapacity() const {
+  return numbered_by_place_ ? 5 * kBinaryPointBytes : 0;
+}
+
+// The cell's new points, as WriteCell writes them.
+std::size_t PlyMesh::PutCellText(const CellPoints& cell, char* out) const {
+  int samples[5];
+  const int count = Mesh2NewPoints(static_cast<std::uint64_t>(cell.row),
+                                   static_cast<std::uint64_t>(cell.column), samples);
+  for (int i = 0; i < count; ++i) {
+    std::memcpy(out + i * kBinaryPointBytes, cell.text[samples[i]].data(), kBinaryPointBytes);
+  }
+  return static_cast<std::size_t>(count) * kBinaryPointBytes;
+}
+
+std::uint64_t PlyMesh::VerticesWritten(std::uint64_t cells) const {
+  return numbered_by_place_ ? PlacedVertices(cells) : vertices();
+}
+
 void PlyMesh::WriteTail(OutputChannel& out) {
+  if (numbered_by_place_) return WritePlacedTriangles(out, kFaceBytes, PutFace);
   if (vertex_spill_) {
     WriteCounts(out, vertices(), triangles());
     vertex_spill_->CopyTo(out);

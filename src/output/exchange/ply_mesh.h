@@ -2,9 +2,12 @@
 // faces; then every vertex (float x, y, z, nx, ny, nz, the normal of length
 // 1) and every face (a uchar 3 and three int indices). Without holes the
 // counts follow from the grid: the header comes first and the vertices
-// stream into the file, the faces into a spill file copied in after them.
-// With holes the vertices are counted as they come, so they wait in a spill
-// file too and the header is written at the end.
+// stream into the file. Without walls (--solid) too, every face follows from
+// the grid as well: the workers put each cell's new vertices together and
+// the faces are written from the grid after the last vertex. Otherwise the
+// faces wait in a spill file copied in after the vertices. With holes the
+// vertices are counted as they come, so they wait in a spill file too and
+// the header is written at the end.
 #pragma once
 #include <memory>
 #include <string>
@@ -17,10 +20,16 @@ namespace hillcast {
 class PlyMesh final : public BinaryExchangeMesh {
  public:
   PlyMesh(std::string formula, MeshGrid grid, bool holes, std::optional<Extended> solid_base)
-      : BinaryExchangeMesh(grid, solid_base), formula_(std::move(formula)), holes_(holes) {}
+      : BinaryExchangeMesh(grid, solid_base),
+        formula_(std::move(formula)),
+        holes_(holes),
+        numbered_by_place_(!holes && !solid_base) {}
 
   void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
   void WriteTail(OutputChannel& out) override;
+  std::size_t CellTextCapacity() const override;
+  std::size_t PutCellText(const CellPoints& cell, char* out) const override;
+  std::uint64_t VerticesWritten(std::uint64_t cells) const override;
 
  protected:
   void WriteVertex(OutputChannel& out, std::string_view text, std::uint64_t index) override;
@@ -32,6 +41,7 @@ class PlyMesh final : public BinaryExchangeMesh {
 
   std::string formula_;
   bool holes_;
+  bool numbered_by_place_;  // the workers write the vertices, the grid the faces
   std::unique_ptr<SpillFile> vertex_spill_, face_spill_;
 };
 

@@ -39,18 +39,39 @@ void StlMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
   WriteCount(out, WholeGridTriangles());
 }
 
-void StlMesh::WriteTriangle(OutputChannel& out, const std::uint64_t[3],
-                            const std::string_view text[3]) {
+namespace {
+
+// The facet of the triangle whose corners' texts are a, b, c.
+void PutFacet(std::string_view a, std::string_view b, std::string_view c, char* facet) noexcept {
+  const std::string_view text[3] = {a, b, c};
   float corner[3][3];
   for (int k = 0; k < 3; ++k) {
     for (int i = 0; i < 3; ++i) corner[k][i] = GetFloat(text[k].data() + 4 * i);
   }
   float normal[3];
   FaceNormal(corner[0], corner[1], corner[2], normal);
-  char facet[kFacetBytes] = {};
   for (int i = 0; i < 3; ++i) PutFloat(normal[i], facet + 4 * i);
   // The corners' positions are the first twelve bytes of their texts.
   for (int k = 0; k < 3; ++k) std::memcpy(facet + 12 + 12 * k, text[k].data(), 12);
+  facet[48] = facet[49] = 0;  // the attribute word
+}
+
+}  // namespace
+
+std::size_t StlMesh::CellTextCapacity() const { return holes_ || solid_ ? 0 : 4 * kFacetBytes; }
+
+std::size_t StlMesh::PutCellText(const CellPoints& cell, char* out) const {
+  for (const auto& t : kWholeCellFan) {
+    PutFacet(cell.text[t[0]], cell.text[t[1]], cell.text[t[2]], out);
+    out += kFacetBytes;
+  }
+  return 4 * kFacetBytes;
+}
+
+void StlMesh::WriteTriangle(OutputChannel& out, const std::uint64_t[3],
+                            const std::string_view text[3]) {
+  char facet[kFacetBytes];
+  PutFacet(text[0], text[1], text[2], facet);
   if (facet_spill_) {
     facet_spill_->Append({facet, sizeof facet});
   } else {

@@ -5,7 +5,9 @@
 // and a zero attribute word. STL has no shared points: each facet carries
 // its corners. Without holes the count follows from the grid and the facets
 // stream into the file; with holes they wait in a spill file until the count
-// is known.
+// is known. A cell's facets depend on its own points alone, so without holes
+// and walls (--solid, whose walls the writer adds in sweep order) the
+// workers put them together, face normals and all.
 #pragma once
 #include <memory>
 #include <string>
@@ -18,12 +20,19 @@ namespace hillcast {
 class StlMesh final : public BinaryExchangeMesh {
  public:
   StlMesh(std::string formula, MeshGrid grid, bool holes, std::optional<Extended> solid_base)
-      : BinaryExchangeMesh(grid, solid_base), formula_(std::move(formula)), holes_(holes) {}
+      : BinaryExchangeMesh(grid, solid_base),
+        formula_(std::move(formula)),
+        holes_(holes),
+        solid_(solid_base.has_value()) {}
 
   void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
   void WriteTail(OutputChannel& out) override;
   // Each facet's three corners.
-  std::uint64_t VerticesWritten(std::uint64_t) const override { return 3 * triangles(); }
+  std::uint64_t VerticesWritten(std::uint64_t cells) const override {
+    return CellTextCapacity() > 0 ? 12 * cells : 3 * triangles();
+  }
+  std::size_t CellTextCapacity() const override;
+  std::size_t PutCellText(const CellPoints& cell, char* out) const override;
 
  protected:
   void WriteVertex(OutputChannel&, std::string_view, std::uint64_t) override {}
@@ -34,7 +43,7 @@ class StlMesh final : public BinaryExchangeMesh {
   void WriteCount(OutputChannel& out, std::uint64_t facets);
 
   std::string formula_;
-  bool holes_;
+  bool holes_, solid_;
   std::unique_ptr<SpillFile> facet_spill_;
 };
 
