@@ -157,7 +157,7 @@ std::string ApplyHeightScale(std::string_view value, BatchRequest* r) {
   return {};
 }
 
-// After the format's row and --holes'.
+// After the format's row.
 std::string ApplyRefine(std::string_view value, BatchRequest* r) {
   const auto levels = ParseInteger(value);
   if (!levels || *levels < 0 || *levels > kMostRefineLevels) {
@@ -167,10 +167,6 @@ std::string ApplyRefine(std::string_view value, BatchRequest* r) {
   const MeshFormat format = r->options.format;
   if (*levels > 0 && format != MeshFormat::kUnion && format != MeshFormat::kMesh2) {
     return "--refine: give --format union or mesh2 with it";
-  }
-  if (*levels > 0 && r->options.holes) {
-    return "--refine: a refined surface cannot have holes or be clipped yet; leave out --holes "
-           "and --clip";
   }
   r->options.refine_levels = *levels;
   return {};

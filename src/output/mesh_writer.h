@@ -7,6 +7,7 @@
 // writer thread, in sweep order (row by row along z, cell by cell along x),
 // WriteCell puts each cell's five texts into the file.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -82,6 +83,7 @@ struct FanPoint {
   std::uint64_t index = 0;
   bool first_use = false;
 };
+using FanTriangle = std::array<std::uint8_t, 3>;
 
 class MeshWriter {
  public:
@@ -119,6 +121,13 @@ class MeshWriter {
   virtual bool WritesFans() const { return false; }
   virtual void WriteFan(OutputChannel& /*out*/, std::span<const FanPoint> /*ring*/,
                         const FanPoint& /*centre*/) {}
+  // A refined cell cut along the rim (--holes), as a plain cut cell is
+  // (CellCut): the points its triangles name, numbered as the fans' points
+  // are and first used in the order given (a sample's text appended with its
+  // role in a plain cell, a rim point's with kRim), and its triangles, each
+  // three places in `points`, wound as a fan's.
+  virtual void WriteCutFan(OutputChannel& /*out*/, std::span<const FanPoint> /*points*/,
+                           std::span<const FanTriangle> /*triangles*/) {}
   // The vertices in the file once the fans of `triangles` triangles are written.
   virtual std::uint64_t FanVertices(std::uint64_t triangles) const { return 3 * triangles; }
   // The file's lines after the last cell written (all of them, or those

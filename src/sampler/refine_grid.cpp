@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/break_signals.h"
+#include "sampler/cut_cell.h"
 #include "sampler/progress_figure.h"
 #include "sampler/refine_tree.h"
 #include "sampler/sample_height.h"
@@ -24,7 +25,8 @@ struct UnitPoint {
 
 struct Sample {
   Extended x = 0, z = 0, y = 0;
-  SampleFailure failure;  // of the height
+  SampleFailure failure;   // of the height
+  bool undefined = false;  // no height, or one outside the clip range
   bool has_normal = false;
   Vector3 normal;
   SampleFailure normal_failure;
@@ -68,6 +70,11 @@ class RefinedSweep {
   Extended Position(const GridAxis& axis, std::uint32_t u) const;
   Sample& SampleAt(UnitPoint p);
   bool NormalAt(UnitPoint p, bool centre, Sample& sample);
+  // Where points are defined, and the normals' offsets, at a level.
+  CutDomain Domain(int level) const {
+    const auto l = static_cast<std::size_t>(level);
+    return {s_.formula, steps_x_[l], steps_z_[l], s_.clip, s_.decimals};
+  }
   UnitPoint Global(int column, int row, int x, int z) const noexcept {
     return {static_cast<std::uint32_t>(column * units_ + x),
             static_cast<std::uint32_t>(row * units_ + z)};
@@ -79,6 +86,16 @@ class RefinedSweep {
   int FanOf(int r, int c, const RefineTree::Leaf& leaf, std::array<UnitPoint, 9>* at);
   // False when the row stops at a point without value.
   bool WriteRow(int r, RefineOutcome* outcome);
+  // A leaf that meets a point without value (with holes), written cut or left out.
+  void WriteCutLeaf(int c, int r, const RefineTree::Leaf& leaf, RefineOutcome* outcome);
+  // The number of the point with this key among the points written, and
+  // whether it is new.
+  std::pair<std::uint64_t, bool> Number(std::unordered_map<std::uint64_t, std::uint64_t>& numbers,
+                                        std::uint64_t key);
+  void Include(const Vector3& p, RefineOutcome* outcome) const {
+    outcome->swept.heights.Include(p.y);
+    if (s_.outline) s_.outline->Include(p.x, p.y, p.z);
+  }
   void Forget(std::uint32_t below_z);
 
   const SweepSetup& s_;
@@ -90,6 +107,10 @@ class RefinedSweep {
   std::array<std::vector<RefineTree>, 3> trees_;
   std::unordered_map<std::uint64_t, Sample> samples_;
   std::unordered_map<std::uint64_t, std::uint64_t> indices_;  // of the points written
+  // Of the rim points written on the finest cells' edges, by the unit point
+  // halfway along the edge (where no sample lies).
+  std::unordered_map<std::uint64_t, std::uint64_t> rim_indices_;
+  SampleFailure first_hole_;  // of the first leaf left out or cut
   std::uint64_t next_index_ = 0;
   int window_low_ = 0, window_high_ = 0;  // the rows whose trees are held
 };
@@ -142,6 +163,10 @@ Sample& RefinedSweep::SampleAt(UnitPoint p) {
     sample.x = Position(s_.grid.xs, p.x);
     sample.z = Position(s_.grid.zs, p.z);
     sample.failure = SampleHeight(s_.formula, sample.x, sample.z, &sample.y);
+    // With holes a failure is drawn as a rim: one cut short by a stop is none.
+    if (s_.holes && sample.failure.what == EvalFailure::kStopped) ThrowIfStopped();
+    sample.undefined =
+        sample.failure || (s_.clip && (sample.y < s_.clip->low || sample.y > s_.clip->high));
   }
   return sample;
 }
@@ -154,6 +179,13 @@ bool RefinedSweep::NormalAt(UnitPoint p, bool centre, Sample& sample) {
     sample.normal_failure = ComputeVertexNormal(
         s_.formula, steps_x_[static_cast<std::size_t>(level)],
         steps_z_[static_cast<std::size_t>(level)], sample.x, sample.z, &sample.normal);
+    // With holes a point with a height is drawn, its normal taken as the
+    // plain sweep takes it where a difference has no value.
+    if (s_.holes && sample.normal_failure) {
+      if (sample.normal_failure.what == EvalFailure::kStopped) ThrowIfStopped();
+      SurfaceNormal(Domain(level), sample.x, sample.z, sample.y, &sample.normal);
+      sample.normal_failure = {};
+    }
     sample.has_normal = true;
   }
   return !sample.normal_failure;
@@ -165,7 +197,10 @@ bool RefinedSweep::NotFlat(int column, int row, const RefineTree::Leaf& leaf) {
   for (int j = 0; j < 3; ++j) {
     for (int i = 0; i < 3; ++i) {
       const Sample& s = SampleAt(Global(column, row, leaf.x + i * half, leaf.z + j * half));
-      if (s.failure) return false;  // written as it is: the leaf's points tell
+      // With holes a leaf that touches a point without value is split down
+      // to the finest cells, which are cut along the rim; without, it is
+      // written as it is and its points tell.
+      if (s.undefined) return s_.holes;
       y[j][i] = s.y;
     }
   }
@@ -259,8 +294,16 @@ int RefinedSweep::FanOf(int r, int c, const RefineTree::Leaf& leaf, std::array<U
   return n;
 }
 
-// A grid cell is written whole or, where one of its points has no value,
-// not at all, as in the plain sweep.
+std::pair<std::uint64_t, bool> RefinedSweep::Number(
+    std::unordered_map<std::uint64_t, std::uint64_t>& numbers, std::uint64_t key) {
+  auto [index, fresh] = numbers.try_emplace(key, 0);
+  if (fresh) index->second = next_index_++;
+  return {index->second, fresh};
+}
+
+// Without holes a grid cell is written whole or, where one of its points
+// has no value, not at all, as in the plain sweep; with holes each leaf
+// that meets such a point is cut or left out on its own.
 bool RefinedSweep::WriteRow(int r, RefineOutcome* outcome) {
   const GridFrame& frame = s_.grid.frame;
   const Extended row_share = RowShare(frame, s_.grid.zs.corners[static_cast<std::size_t>(r)]);
@@ -271,16 +314,18 @@ bool RefinedSweep::WriteRow(int r, RefineOutcome* outcome) {
     ThrowIfStopped();
     const RefineTree& tree = Trees(r)[static_cast<std::size_t>(c)];
     SampleFailure failure;
-    tree.ForEachLeaf([&](const RefineTree::Leaf& leaf) {
-      const int n = FanOf(r, c, leaf, &at);
-      for (int i = 0; i <= n && !failure; ++i) {
-        Sample& sample = SampleAt(at[static_cast<std::size_t>(i)]);
-        failure = sample.failure;
-        if (!failure && !NormalAt(at[static_cast<std::size_t>(i)], i == n, sample)) {
-          failure = sample.normal_failure;
+    if (!s_.holes) {
+      tree.ForEachLeaf([&](const RefineTree::Leaf& leaf) {
+        const int n = FanOf(r, c, leaf, &at);
+        for (int i = 0; i <= n && !failure; ++i) {
+          Sample& sample = SampleAt(at[static_cast<std::size_t>(i)]);
+          failure = sample.failure;
+          if (!failure && !NormalAt(at[static_cast<std::size_t>(i)], i == n, sample)) {
+            failure = sample.normal_failure;
+          }
         }
-      }
-    });
+      });
+    }
     if (failure) {
       outcome->swept.failure = failure;
       return false;
@@ -288,18 +333,22 @@ bool RefinedSweep::WriteRow(int r, RefineOutcome* outcome) {
     tree.ForEachLeaf([&](const RefineTree::Leaf& leaf) {
       const int n = FanOf(r, c, leaf, &at);
       for (int i = 0; i <= n; ++i) {
+        if (SampleAt(at[static_cast<std::size_t>(i)]).undefined) {
+          return WriteCutLeaf(c, r, leaf, outcome);
+        }
+      }
+      for (int i = 0; i <= n; ++i) {
         const bool centre = i == n;
         const UnitPoint p = at[static_cast<std::size_t>(i)];
-        const Sample& sample = samples_.find(p.key())->second;
+        Sample& sample = SampleAt(p);
+        NormalAt(p, centre, sample);
         std::string& text = texts[static_cast<std::size_t>(i)];
         text.clear();
         s_.mesh.AppendPointText({sample.x, sample.y, sample.z}, sample.normal,
                                 centre ? PointRole::kCentre : PointRole::kCorner, {c, r}, &text);
-        auto [index, fresh] = indices_.try_emplace(p.key(), 0);
-        if (fresh) index->second = next_index_++;
-        points[static_cast<std::size_t>(i)] = {text, index->second, fresh};
-        outcome->swept.heights.Include(sample.y);
-        if (s_.outline) s_.outline->Include(sample.x, sample.y, sample.z);
+        const auto [index, fresh] = Number(indices_, p.key());
+        points[static_cast<std::size_t>(i)] = {text, index, fresh};
+        Include({sample.x, sample.y, sample.z}, outcome);
       }
       s_.mesh.WriteFan(out_, {points.data(), static_cast<std::size_t>(n)},
                        points[static_cast<std::size_t>(n)]);
@@ -316,14 +365,95 @@ bool RefinedSweep::WriteRow(int r, RefineOutcome* outcome) {
   return true;
 }
 
+// A finest leaf is cut as the plain sweep cuts a cell (CutFannedCell, at the
+// finest step): a rim point on its edge is the one the leaf across finds
+// there, bit for bit, and is numbered once. A coarser leaf meets a point
+// without value only where the balance split a leaf whose nine samples all
+// had values, and a child's new point has none: it is left out, which
+// leaves a gap in the rim but no crack (its neighbours' edges end there).
+void RefinedSweep::WriteCutLeaf(int c, int r, const RefineTree::Leaf& leaf,
+                                RefineOutcome* outcome) {
+  const int span = units_ >> leaf.level, half = span / 2;
+  const int x = leaf.x, z = leaf.z;
+  // In CutFannedCell's order: low left, low right, high left, high right, centre.
+  const UnitPoint at[5] = {Global(c, r, x, z), Global(c, r, x + span, z), Global(c, r, x, z + span),
+                           Global(c, r, x + span, z + span), Global(c, r, x + half, z + half)};
+  Vector3 samples[5];
+  for (int i = 0; i < 5; ++i) {
+    const Sample& sample = SampleAt(at[i]);
+    if (sample.undefined && !first_hole_) first_hole_ = sample.failure;
+    samples[i] = {sample.x, 0.0L, sample.z};
+  }
+  if (leaf.level < levels_) {
+    ++outcome->swept.left_out;
+    return;
+  }
+  const CutCell cut = CutFannedCell(Domain(levels_), samples);
+  if (cut.triangle_count == 0) {
+    ++outcome->swept.left_out;
+    return;
+  }
+  // The unit point halfway along each border edge, in CutSegment's order.
+  const UnitPoint edge_middle[4] = {Global(c, r, x + half, z), Global(c, r, x + span, z + half),
+                                    Global(c, r, x + half, z + span), Global(c, r, x, z + half)};
+  constexpr int kMostPoints = 5 + CutCell::kMaxRim;
+  bool used[kMostPoints] = {};
+  for (int t = 0; t < cut.triangle_count; ++t) {
+    for (const std::uint8_t i : cut.triangle[t]) used[i] = true;
+  }
+  std::array<std::string, kMostPoints> texts;
+  std::array<FanPoint, kMostPoints> points;
+  std::uint8_t place[kMostPoints] = {};
+  std::size_t count = 0;
+  for (int i = 0; i < 5 + cut.rim_count; ++i) {
+    if (!used[i]) continue;
+    std::string& text = texts[count];
+    std::pair<std::uint64_t, bool> number;
+    if (i < 5) {
+      Sample& sample = SampleAt(at[i]);
+      NormalAt(at[i], i == 4, sample);
+      const Vector3 p{sample.x, sample.y, sample.z};
+      s_.mesh.AppendPointText(p, sample.normal, i == 4 ? PointRole::kCentre : PointRole::kCorner,
+                              {c, r}, &text);
+      number = Number(indices_, at[i].key());
+      Include(p, outcome);
+    } else {
+      const int k = i - 5;
+      s_.mesh.AppendPointText(cut.rim[k], cut.rim_normal[k], PointRole::kRim, {c, r}, &text);
+      const auto segment = static_cast<int>(cut.rim_segment[k]);
+      if (segment < 4) {
+        number = Number(rim_indices_, edge_middle[segment].key());
+      } else {
+        number = {next_index_++, true};  // on a spoke: the leaf's own
+      }
+      Include(cut.rim[k], outcome);
+    }
+    points[count] = {text, number.first, number.second};
+    place[i] = static_cast<std::uint8_t>(count++);
+  }
+  std::array<FanTriangle, CutCell::kMaxTriangles> triangles;
+  for (int t = 0; t < cut.triangle_count; ++t) {
+    for (int v = 0; v < 3; ++v) triangles[t][v] = place[cut.triangle[t][v]];
+  }
+  const auto triangle_count = static_cast<std::size_t>(cut.triangle_count);
+  s_.mesh.WriteCutFan(out_, {points.data(), count}, {triangles.data(), triangle_count});
+  out_.CheckOutput();
+  ++outcome->swept.cells;
+  ++outcome->swept.cut;
+  outcome->swept.cut_triangles += triangle_count;
+  outcome->triangles += triangle_count;
+}
+
 // The points below a row edge are never met again.
 void RefinedSweep::Forget(std::uint32_t below_z) {
   std::erase_if(samples_, [&](const auto& entry) {
     return static_cast<std::uint32_t>(entry.first) < below_z;
   });
-  std::erase_if(indices_, [&](const auto& entry) {
-    return static_cast<std::uint32_t>(entry.first) < below_z;
-  });
+  for (auto* numbers : {&indices_, &rim_indices_}) {
+    std::erase_if(*numbers, [&](const auto& entry) {
+      return static_cast<std::uint32_t>(entry.first) < below_z;
+    });
+  }
 }
 
 RefineOutcome RefinedSweep::Run() {
@@ -344,6 +474,10 @@ RefineOutcome RefinedSweep::Run() {
     Forget(static_cast<std::uint32_t>((r + 1) * units_));
   }
   outcome.vertices = s_.mesh.FanVertices(outcome.triangles);
+  // Nothing left to draw: the run ends as it would without holes.
+  if (outcome.swept.cells == 0 && outcome.swept.left_out > 0) {
+    outcome.swept.failure = first_hole_;
+  }
   return outcome;
 }
 

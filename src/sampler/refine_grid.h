@@ -15,6 +15,17 @@
 // it alone (what a cell of level k forces stays within half a grid cell of
 // it), so the sweep holds three rows of trees at a time.
 //
+// Holes (--holes, --clip): a cell whose nine samples are not all defined
+// (CutDomain) is split down to the finest level, so that rims get fine, and
+// a finest leaf that meets a point without value is cut along the rim by
+// CutFannedCell at the finest step, as the plain sweep cuts a cell: a rim
+// point on an edge is the one the leaf across finds, bit for bit, numbered
+// once. Balance keeps a coarser leaf off every cut edge (the edge's
+// undefined end is one of its samples). A leaf the balance split may still
+// meet a point without value its parent's samples missed; if it is not of
+// the finest level it is left out (a gap in the rim, no crack). Normals that
+// lack a difference are taken as the plain sweep takes them (SurfaceNormal).
+//
 // Coordinates: a refined position is the midpoint of its parent's two
 // positions, stored as a Real6; the first midpoint is the grid's own centre,
 // so a cell left whole is written as the plain sweep writes it. A vertex's
@@ -45,8 +56,10 @@ struct RefineOutcome {
 };
 
 // Writes the refined grid through the mesh writer's fans (MeshWriter::
-// WritesFans), to the open file whose header is written. Stops before the
-// first leaf that meets a point without value and reports it. Throws what
+// WritesFans, and WriteCutFan for cut leaves), to the open file whose header
+// is written. Without holes, stops before the first grid cell that meets a
+// point without value and reports it; with holes, reports the first such
+// point only when every leaf is left out. Throws what
 // the channel's CheckOutput or the progress sink throw, and RunStopped.
 RefineOutcome RefineGrid(const SweepSetup& setup, const RefineSetup& refine, OutputChannel& out,
                          ProgressSink& progress);

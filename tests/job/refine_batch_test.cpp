@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "job/batch_tool.h"
@@ -21,6 +25,25 @@ const char kBump[] = "1/(1+100*(x*x+z*z))";
 
 CommandResult Bump(const std::string& name, const std::string& more) {
   return RunBatch(kBump, "-2", "-2", "2.3", "2", "12", "10", name, "--quiet " + more);
+}
+
+// The dome over -1..1 at 10 x 10: its rim is the unit circle.
+const char kDome[] = "sqrt(1-(x*x+z*z))";
+CommandResult Dome(const std::string& name, const std::string& more) {
+  return RunBatch(kDome, "-1", "-1", "1", "1", "10", "10", name, more);
+}
+
+// 1/(x*x+z*z+0.1) over -2..2 at 10 x 10 cut flat at 3.
+const char kPeak[] = "1/(x*x+z*z+0.1)";
+CommandResult ClippedPeak(const std::string& name, const std::string& more) {
+  return RunBatch(kPeak, "-2", "-2", "2", "2", "10", "10", name, "--clip 0,3 " + more);
+}
+
+std::string WithName(std::string bytes, const std::string& from, const std::string& to) {
+  for (std::size_t p; (p = bytes.find(from)) != std::string::npos;) {
+    bytes.replace(p, from.size(), to);
+  }
+  return bytes;
 }
 
 // A union file's smooth triangles: the first, third and fifth vector of
@@ -111,12 +134,15 @@ TEST(RefineBatch, BothFormatsHoldTheSameTrianglesAndTheSummaryCountsThem) {
 TEST(RefineBatch, PovrayTakesBothFormatsWithoutAWarning) {
   if (RunCommand("command -v povray").status != 0) GTEST_SKIP() << "povray is not installed";
   for (const char* format : {"union", "mesh2"}) {
-    SCOPED_TRACE(format);
-    TempDir dir;
-    ASSERT_EQ(Bump("bump", std::string("--refine 6 --pretty --format ") + format).status, 0);
-    const CommandResult r = RunCommand("povray +Ibump.pov +Obump.png +W64 +H48 -D -V");
-    EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output.find("Warning:"), std::string::npos) << r.output;
+    for (const bool cut : {false, true}) {
+      SCOPED_TRACE(std::string(format) + (cut ? " cut" : ""));
+      TempDir dir;
+      const std::string more = std::string("--refine 6 --pretty --format ") + format;
+      ASSERT_EQ((cut ? Dome("bump", more + " --holes") : Bump("bump", more)).status, 0);
+      const CommandResult r = RunCommand("povray +Ibump.pov +Obump.png +W64 +H48 -D -V");
+      EXPECT_EQ(r.status, 0) << r.output;
+      EXPECT_EQ(r.output.find("Warning:"), std::string::npos) << r.output;
+    }
   }
 }
 
@@ -130,8 +156,6 @@ TEST(RefineBatch, RefusesWhatItCannotDraw) {
       {"--refine two", "--refine: give a whole number of levels from 0 to 8"},
       {"--refine 2 --format stl", "--refine: give --format union or mesh2 with it"},
       {"--refine 2 --format heightfield", "--refine: give --format union or mesh2 with it"},
-      {"--refine 2 --holes", "--refine: a refined surface cannot have holes or be clipped yet"},
-      {"--refine 2 --clip 0,0.5", "--refine: a refined surface cannot have holes or be clipped"},
       {"--refine 2 --tolerance 0", "--tolerance: give a fraction of the height range"},
       {"--refine 2 --tolerance 2", "--tolerance: give a fraction of the height range"},
       {"--refine 2 --tolerance x", "--tolerance: give a fraction of the height range"},
@@ -143,6 +167,130 @@ TEST(RefineBatch, RefusesWhatItCannotDraw) {
     EXPECT_EQ(r.status, 2) << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     EXPECT_FALSE(std::filesystem::exists("bump.inc"));
+  }
+}
+
+// With holes and clipped, as the plain grid at 0 levels and the same for
+// any thread count.
+TEST(RefineBatch, CutSurfacesWriteThePlainBytesAtZeroLevelsAndDoNotDependOnTheThreads) {
+  const struct {
+    const char* formula;
+    const char *low, *high, *options;
+  } cases[] = {
+      {kDome, "-1", "1", "--holes"},
+      {"ln(x+z)", "-1", "1", "--holes"},
+      {kPeak, "-2", "2", "--clip 0,3"},
+  };
+  for (const auto& c : cases) {
+    for (const char* format : {"union", "mesh2"}) {
+      SCOPED_TRACE(std::string(c.formula) + " " + c.options + " " + format);
+      TempDir dir;
+      const std::string more =
+          std::string("--quiet --decimals 6 --format ") + format + " " + c.options;
+      const auto run = [&](const std::string& name, const std::string& extra) {
+        const CommandResult r =
+            RunBatch(c.formula, c.low, c.low, c.high, c.high, "13", "11", name, more + extra);
+        EXPECT_EQ(r.status, 0) << r.output;
+        return WithName(ReadFile(name + ".inc"), name, "n0");
+      };
+      EXPECT_TRUE(run("plain", "") == run("zero", " --refine 0")) << "0 levels";
+      EXPECT_TRUE(run("one", " --refine 4 --threads 1") == run("four", " --refine 4 --threads 4"))
+          << "1 and 4 threads";
+    }
+  }
+}
+
+// The edges of a mesh2's faces, by the numbers of their points in the order
+// written (a point twice in the vertices would hide a crack), and how often
+// each is met in that direction; a degenerate face fails.
+std::map<std::pair<int, int>, int> EdgeUses(const MeshFile& mesh) {
+  std::map<std::tuple<double, double, double>, int> number;
+  for (const FilePoint& p : mesh.vertices) {
+    const int n = static_cast<int>(number.size());
+    EXPECT_TRUE(number.try_emplace({p.x, p.y, p.z}, n).second) << "a point written twice";
+  }
+  std::map<std::pair<int, int>, int> uses;
+  for (const auto& t : mesh.triangles) {
+    const double area =
+        (t[1].x - t[0].x) * (t[2].z - t[0].z) - (t[2].x - t[0].x) * (t[1].z - t[0].z);
+    EXPECT_GT(std::fabs(area), 1e-12) << "a degenerate triangle";
+    for (std::size_t i = 0; i < 3; ++i) {
+      const FilePoint &a = t[i], &b = t[(i + 1) % 3];
+      const int uses_now = ++uses[{number[{a.x, a.y, a.z}], number[{b.x, b.y, b.z}]}];
+      EXPECT_EQ(uses_now, 1) << "an edge twice in one direction";
+    }
+  }
+  return uses;
+}
+
+// The points of the edges met once that do not lie on the grid's border.
+std::vector<FilePoint> RimPoints(const MeshFile& mesh, double low, double high) {
+  std::vector<FilePoint> rim;
+  const auto uses = EdgeUses(mesh);
+  for (const auto& [edge, n] : uses) {
+    if (uses.contains({edge.second, edge.first})) continue;
+    const FilePoint& a = mesh.vertices[static_cast<std::size_t>(edge.first)];
+    const FilePoint& b = mesh.vertices[static_cast<std::size_t>(edge.second)];
+    const auto border = [&](double u, double v) { return u == v && (u == low || u == high); };
+    if (border(a.x, b.x) || border(a.z, b.z)) continue;
+    rim.push_back(a);
+  }
+  return rim;
+}
+
+// The dome at 10 x 10 refined 3 times with holes: in the mesh2 every edge
+// inside is shared by two faces and every other lies on the rim, within
+// 0.001 of a finest step of the unit circle; no triangle is degenerate; the
+// union holds the same triangles, and the summary counts both files right.
+TEST(RefineBatch, TheRefinedDomeHasNoCrackAndItsRimOnTheCircle) {
+  TempDir dir;
+  // Without --quiet: the summary line is the output.
+  const std::string more = "--refine 3 --holes --decimals 9";
+  const CommandResult u = Dome("uni", "--format union " + more);
+  const CommandResult m = Dome("msh", "--format mesh2 " + more);
+  ASSERT_EQ(u.status, 0) << u.output;
+  ASSERT_EQ(m.status, 0) << m.output;
+  const MeshFile mesh2 = ReadMesh2(ReadFile("msh.inc"));
+  ASSERT_EQ(mesh2.problem, "");
+  const auto from_union = UnionTriangles(ReadFile("uni.inc"));
+  EXPECT_EQ(from_union, mesh2.triangles);
+  const std::string counts = std::to_string(from_union.size()) + " triangles, ";
+  EXPECT_NE(u.output.find(counts + std::to_string(3 * from_union.size()) + " vertices"),
+            std::string::npos)
+      << u.output;
+  EXPECT_NE(m.output.find(counts + std::to_string(mesh2.vertices.size()) + " vertices"),
+            std::string::npos)
+      << m.output;
+  EXPECT_EQ(m.output.find(" 0 cells cut"), std::string::npos) << m.output;
+  const double finest = 0.2 / 8;
+  const std::vector<FilePoint> rim = RimPoints(mesh2, -1, 1);
+  for (const FilePoint& p : rim) {
+    EXPECT_NEAR(std::hypot(p.x, p.z), 1.0, 0.001 * finest)
+        << "an edge of one face off the rim at " << p.x << ", " << p.z;
+  }
+  // The rim goes round: at least one edge per finest step along the circle.
+  EXPECT_GT(rim.size(), static_cast<std::size_t>(2 * 3.14159 / finest));
+}
+
+// 1/(x*x+z*z+0.1) clipped at 3 and refined twice: its top is cut flat at 3,
+// the edges of one face inside the grid all on the circle where the height
+// is 3, nothing above it.
+TEST(RefineBatch, TheClippedPeakIsCutFlat) {
+  TempDir dir;
+  const CommandResult r = ClippedPeak("peak", "--refine 2 --format mesh2 --decimals 9");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.find(" 0 cells cut"), std::string::npos) << r.output;
+  const MeshFile mesh2 = ReadMesh2(ReadFile("peak.inc"));
+  ASSERT_EQ(mesh2.problem, "");
+  for (const FilePoint& p : mesh2.vertices) EXPECT_LE(p.y, 3.0);
+  const std::vector<FilePoint> rim = RimPoints(mesh2, -2, 2);
+  EXPECT_GT(rim.size(), 40u);
+  // Within 0.001 of a finest step of the circle where the height is 3.
+  const double radius = std::sqrt(1.0 / 3 - 0.1), finest = 0.4 / 4;
+  for (const FilePoint& p : rim) {
+    EXPECT_NEAR(std::hypot(p.x, p.z), radius, 0.001 * finest)
+        << "an edge of one face off the cut at " << p.x << ", " << p.z;
+    EXPECT_GE(p.y, 2.999);
   }
 }
 

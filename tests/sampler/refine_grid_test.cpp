@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -34,7 +36,7 @@ class RecordingMesh final : public MeshWriter {
                        std::string* text) const override {
     const Extended values[4] = {v.x, v.y, v.z, n.y};
     text->append(reinterpret_cast<const char*>(values), sizeof values);
-    text->push_back(role == PointRole::kCentre ? 'c' : 'k');
+    text->push_back(role == PointRole::kCentre ? 'c' : role == PointRole::kRim ? 'r' : 'k');
   }
   void WriteCell(OutputChannel&, const CellPoints&) override {}
   void WriteClosing(OutputChannel&) override {}
@@ -49,6 +51,19 @@ class RecordingMesh final : public MeshWriter {
     }
     for (const FanPoint& p : ring) Index(p);
     Index(centre);
+  }
+  void WriteCutFan(OutputChannel&, std::span<const FanPoint> points,
+                   std::span<const FanTriangle> cut) override {
+    EXPECT_LE(points.size(), 13u);
+    EXPECT_GE(cut.size(), 1u);
+    EXPECT_LE(cut.size(), 8u);
+    for (const FanTriangle& t : cut) {
+      triangles.push_back({Read(points[t[0]]), Read(points[t[1]]), Read(points[t[2]])});
+    }
+    for (const FanPoint& p : points) {
+      Index(p);
+      if (p.text.back() == 'r') rims.insert(Read(p));
+    }
   }
   std::uint64_t VerticesWritten(std::uint64_t) const override { return 0; }
   std::size_t TypicalPointBytes() const override { return 8; }
@@ -71,6 +86,7 @@ class RecordingMesh final : public MeshWriter {
 
   std::vector<Triangle> triangles;
   std::map<Point, std::uint64_t> numbers;
+  std::set<Point> rims;  // the rim points (PointRole::kRim)
 };
 
 struct RefinedRun {
@@ -81,13 +97,14 @@ struct RefinedRun {
 };
 
 void Refine(const std::string& formula, Extended low, Extended high, int steps, int levels,
-            RefinedRun* run, Extended tolerance = kDefaultTolerance) {
+            RefinedRun* run, Extended tolerance = kDefaultTolerance, bool holes = false,
+            std::optional<HeightClip> clip = std::nullopt) {
   ASSERT_TRUE(RoundToReal6(low, &low) && RoundToReal6(high, &high));  // as typed
   ASSERT_FALSE(PlanGrid(low, low, high, high, steps, steps, &run->grid));
   run->formula = CompileFormula(formula);
   OutputChannel out;
   NullProgress progress;
-  const SweepSetup setup{run->formula, run->grid, run->mesh, 1, false};
+  const SweepSetup setup{run->formula, run->grid, run->mesh, 1, holes, nullptr, clip};
   run->outcome = RefineGrid(setup, {levels, tolerance}, out, progress);
 }
 
@@ -207,6 +224,112 @@ TEST(RefineGrid, StopsBeforeTheFirstCellWithAPointWithoutValue) {
   for (const Triangle& t : run.mesh.triangles) {
     for (const Point& p : t) EXPECT_LE(p.x, -1) << "a cell after the failure was written";
   }
+}
+
+// With holes and clipped: the finest cells along the rim are cut as the
+// plain sweep cuts a cell. No edge is met twice in one direction, no triangle
+// is degenerate, and an edge of one triangle lies on the grid's border or on
+// the rim: both its ends within a thousandth of a finest step of a point
+// without value (the probe's circle, twice that, crosses the edge).
+TEST(RefineGrid, CutSurfacesHaveNoCrackAndTheirRimsLieOnTheEdge) {
+  const struct {
+    const char* formula;
+    Extended low, high;
+    int steps, levels;
+    std::optional<HeightClip> clip = std::nullopt;
+    bool dome = false;  // the unit circle is the edge
+    bool cut = true;    // false: the edge lies on a grid line, no cell is cut
+  } cases[] = {
+      {"sqrt(1-(x*x+z*z))", -1, 1, 10, 3, std::nullopt, true},
+      {"sqrt(1-(x*x+z*z))", -1, 1.1, 7, 5, std::nullopt, true},
+      {"sqrt(x*z)", -1, 1, 9, 3},
+      {"ln(x+z)", -1, 1, 8, 4},
+      {"sqrt(x)", -1, 1, 6, 3, std::nullopt, false, false},
+      {"sqrt(x*x+z*z-0.04)", -1, 1, 5, 4},  // a small hole inside a grid cell
+      {"1/(x*x+z*z+0.1)", -2, 2, 10, 2, HeightClip{0, 3}},
+      {"tan(x)", -2, 2, 6, 3, HeightClip{-3, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.formula) + " at " + std::to_string(c.steps) + " steps, " +
+                 std::to_string(c.levels) + " levels");
+    RefinedRun run;
+    Refine(c.formula, c.low, c.high, c.steps, c.levels, &run, kDefaultTolerance, true, c.clip);
+    ASSERT_FALSE(run.outcome.swept.failure);
+    ASSERT_EQ(run.outcome.triangles, run.mesh.triangles.size());
+    EXPECT_EQ(run.outcome.swept.cut > 0, c.cut);
+    EXPECT_EQ(run.mesh.rims.empty(), !c.cut);
+    const GridFrame& g = run.grid.frame;
+    const Extended finest_x = g.XStep / (1 << c.levels), finest_z = g.ZStep / (1 << c.levels);
+    const auto undefined = [&](Extended x, Extended z) {
+      Extended y = 0;
+      if (SampleHeight(run.formula, x, z, &y)) return true;
+      return c.clip && (y < c.clip->low || y > c.clip->high);
+    };
+    const auto at_rim = [&](const Point& p) {
+      constexpr int kProbes = 32;
+      for (int i = 0; i < kProbes; ++i) {
+        const Extended angle = 6.283185307179586L * i / kProbes;
+        if (undefined(p.x + 0.002L * finest_x * std::cos(angle),
+                      p.z + 0.002L * finest_z * std::sin(angle))) {
+          return true;
+        }
+      }
+      return undefined(p.x, p.z);
+    };
+    std::map<std::pair<Point, Point>, int> edges;
+    for (const Triangle& t : run.mesh.triangles) {
+      EXPECT_GT(Turn(t), 0) << "degenerate or turned triangle";
+      for (int i = 0; i < 3; ++i) {
+        const Point& a = t[static_cast<std::size_t>(i)];
+        const Point& b = t[static_cast<std::size_t>((i + 1) % 3)];
+        const int uses = ++edges[std::pair{a, b}];
+        EXPECT_EQ(uses, 1) << "an edge twice in one direction";
+      }
+    }
+    const Extended x_end = run.grid.xs.corners.back(), z_end = run.grid.zs.corners.back();
+    int rim_edges = 0;
+    for (const auto& entry : edges) {
+      const auto& [a, b] = entry.first;
+      if (edges.contains({b, a})) continue;
+      const bool border = (a.x == b.x && (a.x == g.x1 || a.x == x_end)) ||
+                          (a.z == b.z && (a.z == g.z1 || a.z == z_end));
+      if (border) continue;
+      ++rim_edges;
+      EXPECT_TRUE(at_rim(a) && at_rim(b))
+          << "an edge inside the surface with one triangle, at " << static_cast<double>(a.x) << ", "
+          << static_cast<double>(a.z) << " to " << static_cast<double>(b.x) << ", "
+          << static_cast<double>(b.z);
+      if (c.dome) {
+        for (const Point& p : {a, b}) {
+          EXPECT_NEAR(static_cast<double>(std::hypot(p.x, p.z)), 1.0,
+                      0.001 * static_cast<double>(finest_x));
+        }
+      }
+    }
+    EXPECT_GT(rim_edges, 0);
+    for (const Point& p : run.mesh.rims) {
+      EXPECT_TRUE(at_rim(p));
+      if (c.dome) {
+        EXPECT_NEAR(static_cast<double>(std::hypot(p.x, p.z)), 1.0,
+                    0.001 * static_cast<double>(finest_x));
+      }
+      if (c.clip) {
+        EXPECT_GE(p.y, c.clip->low);
+        EXPECT_LE(p.y, c.clip->high);
+      }
+    }
+  }
+}
+
+// Every point without value: nothing is written, and the run reports the
+// first point, as the plain sweep does.
+TEST(RefineGrid, WithHolesReportsAGridWithoutValuesAsAFailure) {
+  RefinedRun run;
+  Refine("sqrt(-1-x*x)", -1, 1, 4, 3, &run, kDefaultTolerance, true);
+  EXPECT_EQ(run.outcome.swept.failure.what, EvalFailure::kSquareRootOfNegative);
+  EXPECT_EQ(run.outcome.swept.cells, 0u);
+  EXPECT_GT(run.outcome.swept.left_out, 0u);
+  EXPECT_TRUE(run.mesh.triangles.empty());
 }
 
 }  // namespace

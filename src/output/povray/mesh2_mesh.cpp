@@ -118,22 +118,34 @@ void Mesh2Mesh::WriteCut(const CellPoints& cell) {
 
 void Mesh2Mesh::SkipCell(OutputChannel& out, const CellPoints& cell) { WriteNewPoints(out, cell); }
 
+void Mesh2Mesh::AddFanPoint(const FanPoint& p) {
+  if (!p.first_use) return;
+  const PointLines lines = Split(p.text);
+  vertex_spill_->Append(lines.vertex);
+  normal_spill_->Append(lines.normal);
+  ++vertices_;
+}
+
 void Mesh2Mesh::WriteFan(OutputChannel&, std::span<const FanPoint> ring, const FanPoint& centre) {
-  const auto add = [&](const FanPoint& p) {
-    if (!p.first_use) return;
-    const PointLines lines = Split(p.text);
-    vertex_spill_->Append(lines.vertex);
-    normal_spill_->Append(lines.normal);
-    ++vertices_;
-  };
-  for (const FanPoint& p : ring) add(p);
-  add(centre);
+  for (const FanPoint& p : ring) AddFanPoint(p);
+  AddFanPoint(centre);
   char face[kMesh2FaceCapacity];
   for (std::size_t i = 0; i < ring.size(); ++i) {
     face_spill_->Append({face, FormatMesh2Face(ring[i].index, ring[(i + 1) % ring.size()].index,
                                                centre.index, face)});
   }
   faces_ += ring.size();
+}
+
+void Mesh2Mesh::WriteCutFan(OutputChannel&, std::span<const FanPoint> points,
+                            std::span<const FanTriangle> triangles) {
+  for (const FanPoint& p : points) AddFanPoint(p);
+  char face[kMesh2FaceCapacity];
+  for (const FanTriangle& t : triangles) {
+    face_spill_->Append(
+        {face, FormatMesh2Face(points[t[0]].index, points[t[1]].index, points[t[2]].index, face)});
+  }
+  faces_ += triangles.size();
 }
 
 void Mesh2Mesh::WriteClosing(OutputChannel& out) {

@@ -18,7 +18,8 @@ class Mesh2Mesh final : public MeshWriter {
   // are numbered after the grid's points, so the count is known only at the
   // end and the vertices wait in a spill file as well. fans: the grid is
   // refined (WriteFan), and the vertices wait in a spill file for the same
-  // reason.
+  // reason; its cut cells come as fans too (WriteCutFan), their rim points
+  // numbered as every other point, so cut_cells then changes nothing.
   Mesh2Mesh(std::string formula, std::string scene_name, int decimals, NormalLength normals,
             MeshGrid grid, bool cut_cells = false, bool fans = false)
       : formula_(std::move(formula)),
@@ -26,7 +27,7 @@ class Mesh2Mesh final : public MeshWriter {
         decimals_(decimals),
         normals_(normals),
         grid_(grid),
-        cut_cells_(cut_cells),
+        cut_cells_(cut_cells && !fans),
         fans_(fans),
         rims_(grid.columns) {}
 
@@ -43,6 +44,10 @@ class Mesh2Mesh final : public MeshWriter {
   bool WritesFans() const override { return fans_; }
   void WriteFan(OutputChannel& out, std::span<const FanPoint> ring,
                 const FanPoint& centre) override;
+  // The points' first uses become vertex entries, in the order given; each
+  // triangle a face.
+  void WriteCutFan(OutputChannel& out, std::span<const FanPoint> points,
+                   std::span<const FanTriangle> triangles) override;
   std::uint64_t FanVertices(std::uint64_t) const override { return vertices_; }
   std::size_t TypicalPointBytes() const override;
   std::size_t MostPointBytes() const override;
@@ -56,6 +61,8 @@ class Mesh2Mesh final : public MeshWriter {
   // A cut cell's rim points not written yet, and its faces.
   void WriteCut(const CellPoints& cell);
   void WriteVertexLine(OutputChannel& out, std::string_view line);
+  // A fan point's vertex and normal entries on its first use.
+  void AddFanPoint(const FanPoint& p);
 
   std::string formula_, scene_name_;
   int decimals_;

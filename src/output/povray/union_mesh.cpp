@@ -124,6 +124,17 @@ void UnionMesh::WriteFan(OutputChannel& out, std::span<const FanPoint> ring,
   }
 }
 
+void UnionMesh::WriteCutFan(OutputChannel& out, std::span<const FanPoint> points,
+                            std::span<const FanTriangle> triangles) {
+  for (const FanTriangle& t : triangles) {
+    out.WriteString(kRecordHead);
+    for (std::size_t i = 0; i < 3; ++i) {
+      out.WriteString(PointBody(points[t[i]].text));
+      out.WriteString(i < 2 ? kCornerJoin : kRecordTail);
+    }
+  }
+}
+
 void UnionMesh::WriteClosing(OutputChannel& out) { WriteCheckedLine(out, {"}"}); }
 
 // Every number at its shortest, "0.00", and 100 bytes for the fixed lines.

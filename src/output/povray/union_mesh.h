@@ -44,6 +44,9 @@ class UnionMesh final : public MeshWriter {
   bool WritesFans() const override { return true; }
   void WriteFan(OutputChannel& out, std::span<const FanPoint> ring,
                 const FanPoint& centre) override;
+  // A record for each triangle, the points' joins put as a cut cell's are.
+  void WriteCutFan(OutputChannel& out, std::span<const FanPoint> points,
+                   std::span<const FanTriangle> triangles) override;
   std::size_t TypicalPointBytes() const override;
   std::size_t MostPointBytes() const override;
   // Three for every smooth triangle: the union shares none. `cells` are
