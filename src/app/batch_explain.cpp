@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "job/output_formats.h"
 #include "job/reading_notes.h"
 #include "sampler/grid_plan.h"
 
@@ -22,7 +23,8 @@ BatchExplanation ExplainRequest(const BatchRequest& request) {
   BatchExplanation out;
   RunParameters params;
   // A field at fault comes first, then an option, as in a run.
-  if (auto refusal = ReadFields(request.fields, request.given, &params)) {
+  if (auto refusal = ReadFields(request.fields, request.given, &params,
+                                FormatOf(request.options.format).name_use())) {
     out.refusal = BatchRefusalText(*refusal, request.fields);
     return out;
   }

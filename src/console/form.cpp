@@ -13,6 +13,7 @@ struct FormState {
   LineMemory memory;
   // A refusal of the whole set stays shown until the set is accepted.
   bool job_message_shown = false;
+  NameUse names = NameUse::kPovRayFiles;  // what the files ask of the name
 };
 
 void Refuse(FormState& form, std::string_view message) {
@@ -57,7 +58,7 @@ std::string ReadFieldText(FormState& form, Field field) {
   for (;;) {
     if (number) BlankStripe(form, place);
     std::string line = ReadFilledLine(form, place);
-    const FieldReading reading = ReadField(field, line, &scratch);
+    const FieldReading reading = ReadField(field, line, &scratch, form.names);
     if (reading.verdict != FieldVerdict::kRefused) {
       FieldDone(form);
       if (reading.verdict == FieldVerdict::kAccepted) return line;
@@ -77,9 +78,9 @@ void ReadFields(FormState& form, FieldTexts& texts, bool numbers_only) {
 
 }  // namespace
 
-Job RunForm(Console& console, const JobPreparer& prepare) {
+Job RunForm(Console& console, const JobPreparer& prepare, NameUse names) {
   DrawForm(console);
-  FormState form{console, {}, false};
+  FormState form{console, {}, false, names};
   FieldTexts texts;
   ReadFields(form, texts, false);
   PreparedJob prepared = prepare(texts);

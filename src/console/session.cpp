@@ -8,6 +8,7 @@
 #include "console/end_sequence.h"
 #include "console/form.h"
 #include "job/job.h"
+#include "job/output_formats.h"
 
 namespace hillcast {
 namespace {
@@ -22,8 +23,9 @@ JobOptions InteractiveOptions(JobOptions options) {
 
 void RunJobWithProgress(Console& console, const JobOptions& given) {
   const JobOptions options = InteractiveOptions(given);
-  const Job job =
-      RunForm(console, [&](const FieldTexts& typed) { return PrepareJob(typed, options); });
+  const Job job = RunForm(
+      console, [&](const FieldTexts& typed) { return PrepareJob(typed, options); },
+      FormatOf(options.format).name_use());
   console.SetForeground(kWhite);
   console.SetBackground(kBlack);
   ConsoleProgress progress(console);

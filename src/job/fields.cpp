@@ -66,7 +66,7 @@ FieldReading VerdictOf(const Reading& reading) {
   return {reading.verdict, reading.message, 0};
 }
 
-FieldReading ReadFormula(std::string_view text, RunParameters* p) {
+FieldReading ReadFormula(std::string_view text, NameUse, RunParameters* p) {
   if (auto problem = CheckFormula(text)) {
     return {FieldVerdict::kRefused, problem->message, problem->column, problem->hint};
   }
@@ -75,22 +75,22 @@ FieldReading ReadFormula(std::string_view text, RunParameters* p) {
 }
 
 template <Extended RunParameters::*kTarget>
-FieldReading ReadReal(std::string_view text, RunParameters* p) {
+FieldReading ReadReal(std::string_view text, NameUse, RunParameters* p) {
   const RealField field = ReadRealField(text);
   if (field.verdict == FieldVerdict::kAccepted) p->*kTarget = field.value;
   return VerdictOf(field);
 }
 
 template <std::int16_t RunParameters::*kTarget>
-FieldReading ReadSteps(std::string_view text, RunParameters* p) {
+FieldReading ReadSteps(std::string_view text, NameUse, RunParameters* p) {
   const StepField field = ReadStepField(text);
   if (field.verdict == FieldVerdict::kAccepted) p->*kTarget = field.value;
   return VerdictOf(field);
 }
 
-FieldReading ReadName(std::string_view text, RunParameters* p) {
+FieldReading ReadName(std::string_view text, NameUse names, RunParameters* p) {
   std::string name = CutSceneName(text);
-  if (auto problem = CheckSceneName(name)) return {FieldVerdict::kRefused, *problem, 0};
+  if (auto problem = CheckSceneName(name, names)) return {FieldVerdict::kRefused, *problem, 0};
   p->SceneName = std::move(name);
   return Accepted();
 }
@@ -116,27 +116,28 @@ constexpr std::array<FieldRule, kFieldCount> kRules{{
 
 const std::array<FieldRule, kFieldCount>& FieldRules() { return kRules; }
 
-FieldReading ReadField(Field field, std::string_view text, RunParameters* params) {
+FieldReading ReadField(Field field, std::string_view text, RunParameters* params, NameUse names) {
   const FieldRule& rule = RuleOf(field);
   if (text.size() > kFieldTextLimit) {
     return {FieldVerdict::kRefused, std::string(rule.too_long),
             static_cast<int>(kFieldTextLimit) + 1};
   }
-  return rule.read(text, params);
+  return rule.read(text, names, params);
 }
 
-std::optional<JobRefusal> ReadFields(const FieldTexts& texts, RunParameters* params) {
+std::optional<JobRefusal> ReadFields(const FieldTexts& texts, RunParameters* params,
+                                     NameUse names) {
   FieldSet all;
   all.fill(true);
-  return ReadFields(texts, all, params);
+  return ReadFields(texts, all, params, names);
 }
 
 std::optional<JobRefusal> ReadFields(const FieldTexts& texts, const FieldSet& given,
-                                     RunParameters* params) {
+                                     RunParameters* params, NameUse names) {
   for (const FieldRule& rule : FieldRules()) {
     if (!given[static_cast<std::size_t>(rule.field)]) continue;
     const FieldReading reading =
-        ReadField(rule.field, texts[static_cast<std::size_t>(rule.field)], params);
+        ReadField(rule.field, texts[static_cast<std::size_t>(rule.field)], params, names);
     if (reading.verdict != FieldVerdict::kAccepted) {
       return JobRefusal{rule.field, reading.verdict == FieldVerdict::kUnreadable, reading.column,
                         reading.message, reading.hint};

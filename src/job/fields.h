@@ -11,6 +11,7 @@
 
 #include "common/real6.h"
 #include "job/run_parameters.h"
+#include "output/output_names.h"
 
 namespace hillcast {
 
@@ -49,7 +50,8 @@ struct FieldRule {
   std::string_view syntax;    // what an unreadable text is not, "a number"
   std::string_view too_long;  // the refusal of a text beyond kFieldTextLimit
   // Reads the text; when it is accepted, stores the field's value in *params.
-  FieldReading (*read)(std::string_view text, RunParameters* params);
+  // `names`: what the run's files ask of the name field (output_names.h).
+  FieldReading (*read)(std::string_view text, NameUse names, RunParameters* params);
 };
 
 // In field order.
@@ -59,7 +61,9 @@ inline const FieldRule& RuleOf(Field field) {
 }
 
 // The field's rule applied to its text: the length, then the reader.
-FieldReading ReadField(Field field, std::string_view text, RunParameters* params);
+// `names` as the run's format asks (FormatRow::name_use).
+FieldReading ReadField(Field field, std::string_view text, RunParameters* params,
+                       NameUse names = NameUse::kPovRayFiles);
 
 // Why the run cannot use the fields.
 struct JobRefusal {
@@ -72,12 +76,13 @@ struct JobRefusal {
 
 // Reads the eight texts in field order into *params; the first field the run
 // cannot use is refused.
-std::optional<JobRefusal> ReadFields(const FieldTexts& texts, RunParameters* params);
+std::optional<JobRefusal> ReadFields(const FieldTexts& texts, RunParameters* params,
+                                     NameUse names = NameUse::kPovRayFiles);
 
 // The same for the fields marked given only; the others are left alone.
 using FieldSet = std::array<bool, kFieldCount>;
 std::optional<JobRefusal> ReadFields(const FieldTexts& texts, const FieldSet& given,
-                                     RunParameters* params);
+                                     RunParameters* params, NameUse names = NameUse::kPovRayFiles);
 
 // The syntax of the number fields, with the value each stores.
 struct RealField {

@@ -116,7 +116,9 @@ PreparedJob PlanJob(const RunParameters& params, const JobOptions& options) {
 
 PreparedJob PrepareJob(const FieldTexts& texts, const JobOptions& options) {
   RunParameters params;
-  if (auto refusal = ReadFields(texts, &params)) return *refusal;
+  if (auto refusal = ReadFields(texts, &params, FormatOf(options.format).name_use())) {
+    return *refusal;
+  }
   return PlanJob(params, options);
 }
 
@@ -165,19 +167,10 @@ std::uint64_t WriteSceneFile(OutputChannel& out, StagedFiles& files, const Job& 
   return bytes;
 }
 
-// The decimals of the points in the surface file; -1 for the binary
-// formats, which write them as floats.
+// The decimals of the points in the surface file; -1 for the formats that
+// write them in full.
 int WrittenDecimals(const JobOptions& o) {
-  switch (o.format) {
-    case MeshFormat::kUnion:
-    case MeshFormat::kMesh2:
-    case MeshFormat::kObj: return o.decimals;
-    case MeshFormat::kPly:
-    case MeshFormat::kStl:
-    case MeshFormat::kGltf:
-    case MeshFormat::kHeightField: return -1;
-  }
-  return -1;
+  return FormatOf(o.format).decimal_points ? o.decimals : -1;
 }
 
 // NAME.inc: header, the sweep's cells, closing. Returns what the sweep found;

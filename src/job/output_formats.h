@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "output/mesh_writer.h"
+#include "output/output_names.h"
 #include "output/povray/scene_writer.h"
 
 namespace hillcast {
@@ -24,6 +25,10 @@ struct FormatRow {
   std::string_view extension;    // the surface file's, NAME.EXT (output_names.h)
   bool pov_scene;                // NAME.pov, which includes the surface file, goes with it
   std::uint64_t faces_per_cell;  // the triangles of one cell written
+  // The points are number text at the run's decimals (--decimals), which
+  // the sweep's cut of a rim cell then takes into account; false for the
+  // formats that write them in full (floats, 16-bit heights).
+  bool decimal_points;
   // The fewest bytes the surface file of the grid takes at these decimals:
   // the free-space check (the scene's own bytes are counted besides).
   std::uint64_t (*minimum_bytes)(const MeshGrid& grid, int decimals);
@@ -35,6 +40,12 @@ struct FormatRow {
   std::string_view companion = {};
   // Whether cells may be left out (--holes).
   bool takes_holes = true;
+
+  // A format with POV-Ray files needs a name POV-Ray can declare; the
+  // others a file name alone.
+  constexpr NameUse name_use() const noexcept {
+    return pov_scene ? NameUse::kPovRayFiles : NameUse::kFileAlone;
+  }
 };
 
 // In the order --help lists them; the first is the default.

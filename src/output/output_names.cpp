@@ -1,7 +1,8 @@
-// A scene name becomes the file names in the output folder and the
-// identifier that "#declare" gives the surface; the scene file then writes
-// "color White" after including colors.inc. NAME.inc must not stand where
-// POV-Ray looks for one of its own include files.
+// A scene name becomes the file names in the output folder and, in the
+// POV-Ray formats, the identifier that "#declare" gives the surface; the
+// scene file then writes "color White" after including colors.inc, and
+// NAME.inc must not stand where POV-Ray looks for one of its own include
+// files.
 #include "output/output_names.h"
 
 #include <array>
@@ -48,13 +49,14 @@ std::optional<std::string> CheckCharacters(std::string_view name) {
     if (!IsNameChar(static_cast<unsigned char>(c)))
       return DescribeBadChar(static_cast<unsigned char>(c));
   }
-  if (name.front() >= '0' && name.front() <= '9') {
-    return "a scene name cannot begin with a digit";
-  }
   return std::nullopt;
 }
 
-std::optional<std::string> CheckWord(std::string_view name) {
+// The rules of a name POV-Ray declares, beside its own files.
+std::optional<std::string> CheckPovRayName(std::string_view name) {
+  if (name.front() >= '0' && name.front() <= '9') {
+    return "a scene name cannot begin with a digit";
+  }
   const std::string quoted = Join({"\"", name, "\""});
   // Checked first: four of these names are reserved words too, and the file
   // is what breaks the other scenes of the folder.
@@ -83,10 +85,11 @@ std::string CutSceneName(std::string_view line) {
   return std::string(kept.substr(0, 8));
 }
 
-std::optional<std::string> CheckSceneName(std::string_view name) {
+std::optional<std::string> CheckSceneName(std::string_view name, NameUse use) {
   if (name.empty()) return "the scene name is empty; type a name that does not begin with \".\"";
   if (auto problem = CheckCharacters(name)) return problem;
-  return CheckWord(name);
+  if (use == NameUse::kFileAlone) return std::nullopt;
+  return CheckPovRayName(name);
 }
 
 }  // namespace hillcast

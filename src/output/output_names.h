@@ -13,9 +13,18 @@ namespace hillcast {
 // first "." and then to 8 characters.
 std::string CutSceneName(std::string_view line);
 
+// What a run's files ask of the name. Every run writes NAME.EXT, which needs
+// a plain file name: letters, digits and "_". A run with POV-Ray files also
+// declares NAME in NAME.inc and includes that file from NAME.pov, so its
+// name must also be an identifier POV-Ray leaves free, beside POV-Ray's own
+// include files; a format whose file goes alone to other programs
+// (NAME.stl) takes any file name, "box" or "3d" too.
+enum class NameUse { kPovRayFiles, kFileAlone };
+
 // Checks a scene name after the cut. Returns nothing when the name is
 // usable, or a one-line message saying why not.
-std::optional<std::string> CheckSceneName(std::string_view name);
+std::optional<std::string> CheckSceneName(std::string_view name,
+                                          NameUse use = NameUse::kPovRayFiles);
 
 // The extensions of the files a run writes, with their dot.
 inline constexpr std::string_view kSceneExtension = ".pov";    // the POV-Ray scene

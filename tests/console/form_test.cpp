@@ -193,6 +193,20 @@ TEST_F(FormTest, ARefusedNameShowsWhyAndIsAskedAgain) {
   EXPECT_EQ(Screen().TextAt(3, kMessageRow, static_cast<int>(expected.size())), expected);
 }
 
+// With a format whose file goes alone to other programs (--format stl on
+// the command line), the name field takes a word POV-Ray reserves; with
+// POV-Ray's files it asks again.
+TEST_F(FormTest, TheNameFieldAsksWhatTheFormatsFilesAsk) {
+  JobOptions stl = kNoSpaceCheck;
+  stl.format = MeshFormat::kStl;
+  const JobPreparer prepare = [&](const FieldTexts& texts) { return PrepareJob(texts, stl); };
+  testing::TypeKeys(*screen_, std::string(kFormula) + kNumbers + "box\r");
+  EXPECT_EQ(RunForm(*screen_, prepare, NameUse::kFileAlone).params().SceneName, "box");
+  Reset();
+  ExpectWaitingAt(std::string(kFormula) + kNumbers + "box\r", PlaceOf(Field::kName));
+  EXPECT_NE(MessageRow().find("\"box\" is a word POV-Ray reserves"), std::string::npos);
+}
+
 class JobRefusalTest : public FormTest {
  protected:
   void SetUp() override {

@@ -404,6 +404,46 @@ TEST(ExchangeFormats, RefusesAGltfFilePast4GiB) {
   EXPECT_TRUE(Entries().empty());
 }
 
+// A name that only POV-Ray's files cannot take (a reserved word, one of its
+// include files, a leading digit) is a file name like any other for the
+// formats whose file goes alone; the height field writes POV-Ray files.
+TEST(ExchangeFormats, TakeNamesOnlyPovRayRefuses) {
+  struct Case {
+    const char* name;
+    const char* format;
+    const char* refusal;  // nullptr: written as NAME plus the extension
+  } cases[] = {
+      {"box", "stl", nullptr},
+      {"union", "obj", nullptr},
+      {"colors", "ply", nullptr},
+      {"3d", "gltf", nullptr},
+      {"White", "stl", nullptr},
+      {"box", "heightfield", "--name: \"box\" is a word POV-Ray reserves"},
+      {"box", "union", "--name: \"box\" is a word POV-Ray reserves"},
+      {"3d", "mesh2", "--name: a scene name cannot begin with a digit"},
+      {"a-b", "stl", "--name: \"-\" cannot stand in a scene name"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", " + c.format);
+    TempDir dir;
+    const CommandResult r = RunBatch("x*z", "-1", "-1", "1", "1", "2", "2", c.name,
+                                     std::string("--quiet --format ") + c.format);
+    if (c.refusal) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.output.rfind(std::string("hillcast-batch: ") + c.refusal, 0), 0u) << r.output;
+      EXPECT_TRUE(Entries().empty());
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.output;
+    const Format* f = nullptr;
+    for (const Format& each : kFormats) {
+      if (std::string(each.word) == c.format) f = &each;
+    }
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Entries(), std::vector<std::string>{std::string(c.name) + f->extension});
+  }
+}
+
 // What needs a POV-Ray scene is refused with a format that writes none.
 TEST(ExchangeFormats, RefusesWhatNeedsAScene) {
   struct Case {
