@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,17 @@ struct Sample {
 };
 
 constexpr int kProbePoints = 129;  // along each axis at most
+
+// Whether two normals are more than 10 degrees apart (refine_grid.h): their
+// dot product below cos(10 degrees) times their lengths.
+constexpr Extended kCosMostTurn = 0.98480775301220805936674302458952L;
+
+bool Turns(const Vector3& a, const Vector3& b) noexcept {
+  const Extended dot = a.x * b.x + a.y * b.y + a.z * b.z;
+  const Extended lengths =
+      std::sqrt((a.x * a.x + a.y * a.y + a.z * a.z) * (b.x * b.x + b.y * b.y + b.z * b.z));
+  return dot < kCosMostTurn * lengths;
+}
 
 int TrailingZeros(std::uint32_t v, int most) noexcept {
   if (v == 0) return most;
@@ -210,6 +222,23 @@ bool RefinedSweep::NotFlat(int column, int row, const RefineTree::Leaf& leaf) {
       y[1][1] - (y[0][0] + y[0][2] + y[2][0] + y[2][2]) / 4};
   for (const Extended d : departures) {
     if (d > threshold_ || -d > threshold_) return true;
+  }
+  // The normals of the corners and edge midpoints, which are written as
+  // corners wherever they are written (a centre's waits for the split).
+  Vector3 normals[8];
+  int count = 0;
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      if (i == 1 && j == 1) continue;
+      const UnitPoint p = Global(column, row, leaf.x + i * half, leaf.z + j * half);
+      Sample& sample = SampleAt(p);
+      if (NormalAt(p, false, sample)) normals[count++] = sample.normal;
+    }
+  }
+  for (int a = 0; a < count; ++a) {
+    for (int b = a + 1; b < count; ++b) {
+      if (Turns(normals[a], normals[b])) return true;
+    }
   }
   return false;
 }

@@ -6,7 +6,13 @@
 // mean of the edge's two corners, or its centre from the mean of its four
 // corners, by more than tolerance x the height range (the range of a probe
 // of at most 129 x 129 of the grid's corners; the tolerance alone where the
-// probe finds no range).
+// probe finds no range), or when the normals of two of its corners and edge
+// midpoints are more than 10 degrees apart. The height test is relative to
+// the whole range, so it misses a gentle bend beside a tall peak; the turn
+// of the normals is not, and 10 degrees keeps the facets' turn below what
+// shading or a silhouette shows while adding few cells on surfaces the
+// height test already refines (the normals are the ones written: no
+// centre's is asked for before its cell is left whole).
 //
 // Balance: cells that share an edge differ by at most one level, across
 // grid cells too; a cell beside finer ones takes their edge's midpoint into

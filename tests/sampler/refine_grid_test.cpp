@@ -332,5 +332,24 @@ TEST(RefineGrid, WithHolesReportsAGridWithoutValuesAsAFailure) {
   EXPECT_TRUE(run.mesh.triangles.empty());
 }
 
+// Beside a peak 100 high a ripple of 0.05 departs from its cells' planes by
+// far less than the tolerance of the height range, but its normals turn by
+// up to 30 degrees across a grid cell: the cells away from the peak are split
+// where the peak alone leaves them whole.
+TEST(RefineGrid, NormalsThatTurnSplitABendTheHeightsMiss) {
+  const auto far_from_peak = [](const std::string& formula) {
+    RefinedRun run;
+    Refine(formula, -2, 2, 25, 3, &run);
+    std::size_t far = 0;
+    for (const Triangle& t : run.mesh.triangles) {
+      if (t[2].x > 1 && t[2].z > 1) ++far;  // by the fan's centre
+    }
+    return far;
+  };
+  const std::size_t peak = far_from_peak("100/(1+100*(x*x+z*z))");
+  EXPECT_LE(peak, 4u * 6 * 6 + 12);  // the 6 x 6 grid cells there left whole, or nearly
+  EXPECT_GT(far_from_peak("100/(1+100*(x*x+z*z))+0.05*sin(8*x)"), 4 * peak);
+}
+
 }  // namespace
 }  // namespace hillcast
