@@ -3,7 +3,7 @@
 // every thread count, the same bytes as without --holes where nothing is
 // cut, a written mesh whose edges are shared by at most two faces, the
 // clip's heights within its range, its refusals, and the dome's silhouette
-// against a dome of a ten times finer grid in POV-Ray.
+// (plain and refined) against a dome of a finer grid in POV-Ray.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -224,38 +224,50 @@ std::vector<bool> Silhouette(const Image& image) {
   return surface;
 }
 
-// The dome at 40 x 40 and at 400 x 400 in one scene (the 400's fitted one):
-// the silhouettes differ in at most 0.5 % of the pixels at 640 x 480.
+// The dome at 40 x 40, and at 10 x 10 refined 3 levels (its rim cut at the
+// finest cells, 80 x 80), against the dome at 400 x 400 in one scene (the
+// 400's fitted one): the silhouettes differ in at most 0.5 % of the pixels
+// at 640 x 480.
 TEST(Rims, TheDomesSilhouetteIsThatOfAFinerGrid) {
   if (!HavePovray()) GTEST_SKIP() << "POV-Ray is not installed";
   TempDir dir;
   ASSERT_EQ(RunBatch(kDome, "-1", "-1", "1", "1", "400", "400", "fine", "--pretty --holes --quiet")
                 .status,
             0);
-  ASSERT_EQ(RunBatch(kDome, "-1", "-1", "1", "1", "40", "40", "coarse", "--pretty --holes --quiet")
-                .status,
-            0);
-  std::string scene = ReadFile("fine.pov");
-  for (std::size_t p; (p = scene.find("fine")) != std::string::npos;) scene.replace(p, 4, "coarse");
-  { std::ofstream("coarse.pov", std::ios::binary) << scene; }
-  std::vector<bool> shapes[2];
-  int i = 0;
-  for (const char* name : {"fine", "coarse"}) {
-    const CommandResult render = RunCommand(std::string("povray +I") + name + ".pov +O" + name +
-                                            ".ppm +FP +W640 +H480 +A -D -V");
-    ASSERT_EQ(render.status, 0) << render.output;
-    EXPECT_EQ(render.output.find("Warning"), render.output.find("Warning Stream")) << render.output;
-    shapes[i++] = Silhouette(ReadPpm(ReadFile(std::string(name) + ".ppm")));
+  const auto render = [](const std::string& name) {
+    const CommandResult r =
+        RunCommand("povray +I" + name + ".pov +O" + name + ".ppm +FP +W640 +H480 +A -D -V");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("Warning"), r.output.find("Warning Stream")) << r.output;
+    return Silhouette(ReadPpm(ReadFile(name + ".ppm")));
+  };
+  const std::vector<bool> fine = render("fine");
+  ASSERT_EQ(fine.size(), 640u * 480u);
+  const struct {
+    const char* steps;
+    const char* more;
+  } coarse_domes[] = {{"40", ""}, {"10", " --refine 3"}};
+  for (const auto& c : coarse_domes) {
+    SCOPED_TRACE(std::string(c.steps) + c.more);
+    ASSERT_EQ(RunBatch(kDome, "-1", "-1", "1", "1", c.steps, c.steps, "coarse",
+                       std::string("--pretty --holes --quiet") + c.more)
+                  .status,
+              0);
+    std::string scene = ReadFile("fine.pov");
+    for (std::size_t p; (p = scene.find("fine")) != std::string::npos;) {
+      scene.replace(p, 4, "coarse");
+    }
+    { std::ofstream("coarse.pov", std::ios::binary) << scene; }
+    const std::vector<bool> shape = render("coarse");
+    ASSERT_EQ(shape.size(), fine.size());
+    std::size_t differ = 0, covered = 0;
+    for (std::size_t p = 0; p < fine.size(); ++p) {
+      differ += fine[p] != shape[p];
+      covered += fine[p];
+    }
+    EXPECT_GT(covered, fine.size() / 10);  // the dome is there
+    EXPECT_LE(static_cast<double>(differ) / static_cast<double>(fine.size()), 0.005) << differ;
   }
-  ASSERT_EQ(shapes[0].size(), 640u * 480u);
-  ASSERT_EQ(shapes[1].size(), shapes[0].size());
-  std::size_t differ = 0, covered = 0;
-  for (std::size_t p = 0; p < shapes[0].size(); ++p) {
-    differ += shapes[0][p] != shapes[1][p];
-    covered += shapes[0][p];
-  }
-  EXPECT_GT(covered, shapes[0].size() / 10);  // the dome is there
-  EXPECT_LE(static_cast<double>(differ) / static_cast<double>(shapes[0].size()), 0.005) << differ;
 }
 
 }  // namespace
