@@ -37,6 +37,8 @@ struct Format {
   // height field's files are small, its heights' temporary file 8 bytes a
   // corner.
   int size_factor = 1;
+  // Drawn with holes: a point without value is cut around, not a stop.
+  bool holes = false;
 };
 
 const Format kFormats[] = {
@@ -44,6 +46,8 @@ const Format kFormats[] = {
     {"mesh2", {"big.inc", "big.pov"}, nullptr},
     {"union --refine 3", {"big.inc", "big.pov"}, nullptr},
     {"mesh2 --refine 3", {"big.inc", "big.pov"}, nullptr},
+    {"union --refine 3 --holes", {"big.inc", "big.pov"}, nullptr, 1, true},
+    {"mesh2 --refine 3 --clip -0.5,0.5", {"big.inc", "big.pov"}, nullptr, 1, true},
     {"obj", {"big.obj"}, ReadObj},
     {"ply", {"big.ply"}, ReadPly},
     {"stl", {"big.stl"}, ReadStl},
@@ -117,6 +121,7 @@ TEST(FormatFaults, EveryStopLeavesTheEarlierFilesAndNothingElse) {
   };
   for (const Format& f : kFormats) {
     for (const StopCase& c : cases) {
+      if (f.holes && c.status == 200) continue;  // drawn around the point
       SCOPED_TRACE(std::string(f.word) + ": " + c.what);
       TempDir dir;
       PlantEarlierFiles(f);
