@@ -113,6 +113,12 @@ class MeshWriter {
   // returns how many it wrote. Called on several threads at once: must not
   // change the writer.
   virtual std::size_t PutCellText(const CellPoints& /*cell*/, char* /*out*/) const { return 0; }
+  // Where those records go, a row's parts at a time on the writer thread in
+  // sweep order: into the file in one gathered write, unless the format
+  // keeps them elsewhere until its closing (glTF's spill files).
+  virtual void WriteCellTexts(OutputChannel& out, std::span<const std::string_view> parts) {
+    out.WriteParts(parts);
+  }
   // A refined grid is written as fans: a cell's centre and the ring of its
   // corners and of the midpoints it shares with finer neighbours, in the
   // order low x low z, high x low z, high x high z, low x high z, each edge

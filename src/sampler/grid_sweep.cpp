@@ -88,8 +88,9 @@ const BandRow* AwaitRow(Band& band, int r, const std::function<void()>& while_wa
 // figures are shown. The previous row's end is shown only once this row is
 // ready, so that a wait for the workers finds the console's cursor behind
 // the figure, as between cells. Returns false when the sweep stops here.
-bool WriteFinishedRow(BandCrew& crew, int r, OutputChannel& out, ProgressSink& progress,
-                      const std::function<void()>& while_waiting, Tally* tally) {
+bool WriteFinishedRow(MeshWriter& mesh, BandCrew& crew, int r, OutputChannel& out,
+                      ProgressSink& progress, const std::function<void()>& while_waiting,
+                      Tally* tally) {
   std::vector<const BandRow*> rows;
   std::vector<std::string_view> texts;
   for (auto& band : crew.bands()) {
@@ -100,7 +101,7 @@ bool WriteFinishedRow(BandCrew& crew, int r, OutputChannel& out, ProgressSink& p
     if (row->stop_at >= 0) break;
   }
   // The row's texts go out first: a long write is a wait too.
-  out.WriteParts(texts);
+  mesh.WriteCellTexts(out, texts);
   out.CheckOutput();
   if (r > 0) progress.EndRow();
   for (const BandRow* row : rows) {
@@ -161,7 +162,7 @@ SweepOutcome SweepGrid(const SweepSetup& s, OutputChannel& out, ProgressSink& pr
     if (!finished_by_workers) {
       if (!WriteRowByCells(s, crew, r, out, progress, while_waiting, &tally)) return outcome;
       progress.EndRow();
-    } else if (!WriteFinishedRow(crew, r, out, progress, while_waiting, &tally)) {
+    } else if (!WriteFinishedRow(s.mesh, crew, r, out, progress, while_waiting, &tally)) {
       return outcome;
     }
   }

@@ -226,6 +226,16 @@ void AppendBinaryPoint(const Vector3& vertex, const Vector3& normal, std::string
   text->append(bytes, sizeof bytes);
 }
 
+std::size_t PutNewBinaryPoints(const CellPoints& cell, char* out) noexcept {
+  int samples[5];
+  const int count = Mesh2NewPoints(static_cast<std::uint64_t>(cell.row),
+                                   static_cast<std::uint64_t>(cell.column), samples);
+  for (int i = 0; i < count; ++i) {
+    std::memcpy(out + i * kBinaryPointBytes, cell.text[samples[i]].data(), kBinaryPointBytes);
+  }
+  return static_cast<std::size_t>(count) * kBinaryPointBytes;
+}
+
 namespace {
 
 std::string BinaryPoint(float x, float y, float z) {

@@ -138,6 +138,9 @@ inline float GetFloat(const char* in) noexcept {
 // little-endian floats.
 inline constexpr std::size_t kBinaryPointBytes = 24;
 void AppendBinaryPoint(const Vector3& vertex, const Vector3& normal, std::string* text);
+// The binary texts of the points the cell brings (Mesh2NewPoints), one after
+// the other as WriteCell writes them; returns the bytes put, at most 5 points'.
+std::size_t PutNewBinaryPoints(const CellPoints& cell, char* out) noexcept;
 // A solid's points in the binary formats (ExchangeMesh::BaseText, MidBaseText).
 std::string BinaryBasePoint(std::string_view text, Extended base);
 std::string BinaryMidPoint(std::string_view a, std::string_view b);

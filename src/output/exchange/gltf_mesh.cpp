@@ -1,6 +1,8 @@
 #include "output/exchange/gltf_mesh.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 #include "output/povray/mesh2_file.h"
@@ -42,14 +44,60 @@ void GltfMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
   if (!numbered_by_place_) indices_ = std::make_unique<SpillFile>("the indices", out.folder());
 }
 
-void GltfMesh::WriteVertex(OutputChannel&, std::string_view text, std::uint64_t index) {
+void GltfMesh::Include(const char* position, bool first) noexcept {
   for (int i = 0; i < 3; ++i) {
-    const float v = GetFloat(text.data() + 4 * i);
-    if (index == 0 || v < min_[i]) min_[i] = v;
-    if (index == 0 || v > max_[i]) max_[i] = v;
+    const float v = GetFloat(position + 4 * i);
+    if (first || v < min_[i]) min_[i] = v;
+    if (first || v > max_[i]) max_[i] = v;
   }
+}
+
+void GltfMesh::WriteVertex(OutputChannel&, std::string_view text, std::uint64_t index) {
+  Include(text.data(), index == 0);
   positions_->Append(text.substr(0, 12));
   normals_->Append(text.substr(12, 12));
+}
+
+std::size_t GltfMesh::CellTextCapacity() const {
+  return numbered_by_place_ ? 5 * kBinaryPointBytes : 0;
+}
+
+std::size_t GltfMesh::PutCellText(const CellPoints& cell, char* out) const {
+  return PutNewBinaryPoints(cell, out);
+}
+
+// Each part is whole points; they go to the spill files in runs that fit
+// their buffers.
+void GltfMesh::WriteCellTexts(OutputChannel&, std::span<const std::string_view> parts) {
+  constexpr std::size_t kRun = 4096;
+  for (std::string_view part : parts) {
+    while (!part.empty()) {
+      const std::size_t points = std::min(part.size() / kBinaryPointBytes, kRun);
+      char* positions = positions_->Reserve(12 * points);
+      char* normals = normals_->Reserve(12 * points);
+      for (std::size_t i = 0; i < points; ++i) {
+        const char* point = part.data() + i * kBinaryPointBytes;
+        Include(point, points_parted_++ == 0);
+        std::memcpy(positions + 12 * i, point, 12);
+        std::memcpy(normals + 12 * i, point + 12, 12);
+      }
+      positions_->Commit(12 * points);
+      normals_->Commit(12 * points);
+      part.remove_prefix(points * kBinaryPointBytes);
+    }
+  }
+}
+
+std::uint64_t GltfMesh::VerticesWritten(std::uint64_t cells) const {
+  return numbered_by_place_ ? PlacedVertices(cells) : vertices();
+}
+
+std::uint64_t GltfMesh::Vertices() const noexcept {
+  return numbered_by_place_ ? WholeGridVertices() : vertices();
+}
+
+std::uint64_t GltfMesh::Triangles() const noexcept {
+  return numbered_by_place_ ? WholeGridTriangles() : triangles();
 }
 
 void GltfMesh::WriteTriangle(OutputChannel&, const std::uint64_t index[3],
@@ -64,8 +112,8 @@ void GltfMesh::WriteTriangle(OutputChannel&, const std::uint64_t index[3],
 // nodes: a mesh needs at least one point and one index.
 std::string GltfMesh::Json() const {
   const std::string asset = R"({"asset":{"version":"2.0","generator":"hillcast-batch"},"scene":0,)";
-  if (triangles() == 0) return asset + R"("scenes":[{"name":)" + Quoted(name_) + "}]}";
-  const std::uint64_t v = vertices(), f = triangles();
+  if (Triangles() == 0) return asset + R"("scenes":[{"name":)" + Quoted(name_) + "}]}";
+  const std::uint64_t v = Vertices(), f = Triangles();
   const std::string vertex_bytes = std::to_string(12 * v);
   return asset + R"("scenes":[{"name":)" + Quoted(name_) + R"(,"nodes":[0]}],)" +
          R"("nodes":[{"name":)" + Quoted(name_) + R"(,"mesh":0}],)" + R"("meshes":[{"name":)" +
@@ -86,8 +134,8 @@ std::string GltfMesh::Json() const {
 void GltfMesh::WriteTail(OutputChannel& out) {
   std::string json = Json();
   json.resize((json.size() + 3) / 4 * 4, ' ');  // chunks end on 4-byte boundaries
-  const bool has_mesh = triangles() > 0;
-  const std::uint64_t bin = has_mesh ? 24 * vertices() + 12 * triangles() : 0;
+  const bool has_mesh = Triangles() > 0;
+  const std::uint64_t bin = has_mesh ? 24 * Vertices() + 12 * Triangles() : 0;
   const std::uint64_t total = 12 + 8 + json.size() + (has_mesh ? 8 + bin : 0);
   char head[20];
   PutU32(kGlbMagic, head);

@@ -7,8 +7,10 @@
 // positions, the normals and the indices one after the other. The JSON,
 // which comes first, needs the counts and the bounds, known only at the
 // end: the positions and the normals wait in spill files and are copied in
-// behind it. So do the indices of a file with holes or walls (--solid);
-// those of any other file follow from the grid and are written from it.
+// behind it. So do the indices of a file with holes or walls (--solid).
+// Those of any other file follow from the grid and are written from it, and
+// its points come from the workers in sweep order (PutCellText), so that the
+// writer only parts them into the two spill files.
 #pragma once
 #include <memory>
 #include <string>
@@ -27,6 +29,10 @@ class GltfMesh final : public BinaryExchangeMesh {
 
   void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
   void WriteTail(OutputChannel& out) override;
+  std::size_t CellTextCapacity() const override;
+  std::size_t PutCellText(const CellPoints& cell, char* out) const override;
+  void WriteCellTexts(OutputChannel& out, std::span<const std::string_view> parts) override;
+  std::uint64_t VerticesWritten(std::uint64_t cells) const override;
 
  protected:
   void WriteVertex(OutputChannel& out, std::string_view text, std::uint64_t index) override;
@@ -35,9 +41,15 @@ class GltfMesh final : public BinaryExchangeMesh {
 
  private:
   std::string Json() const;
+  // The file's counts, once every cell is written.
+  std::uint64_t Vertices() const noexcept;
+  std::uint64_t Triangles() const noexcept;
+  // The point's position into the bounds; `first` starts them.
+  void Include(const char* position, bool first) noexcept;
 
   std::string name_;
-  bool numbered_by_place_;  // the indices follow from the grid
+  bool numbered_by_place_;           // the points come from the workers, the indices from the grid
+  std::uint64_t points_parted_ = 0;  // by WriteCellTexts
   float min_[3] = {}, max_[3] = {};
   std::unique_ptr<SpillFile> positions_, normals_, indices_;
 };

@@ -57,15 +57,8 @@ std::size_t PlyMesh::CellTextCapacity() const {
   return numbered_by_place_ ? 5 * kBinaryPointBytes : 0;
 }
 
-// The cell's new points, as WriteCell writes them.
 std::size_t PlyMesh::PutCellText(const CellPoints& cell, char* out) const {
-  int samples[5];
-  const int count = Mesh2NewPoints(static_cast<std::uint64_t>(cell.row),
-                                   static_cast<std::uint64_t>(cell.column), samples);
-  for (int i = 0; i < count; ++i) {
-    std::memcpy(out + i * kBinaryPointBytes, cell.text[samples[i]].data(), kBinaryPointBytes);
-  }
-  return static_cast<std::size_t>(count) * kBinaryPointBytes;
+  return PutNewBinaryPoints(cell, out);
 }
 
 std::uint64_t PlyMesh::VerticesWritten(std::uint64_t cells) const {
