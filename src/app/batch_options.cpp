@@ -157,16 +157,33 @@ std::string ApplyHeightScale(std::string_view value, BatchRequest* r) {
   return {};
 }
 
-// After the format's row.
+// The words of the formats whose rows have `what`: "union, mesh2 or heightfield".
+std::string FormatWords(bool FormatRow::*what) {
+  std::string text;
+  std::vector<std::string_view> words;
+  for (const FormatRow& row : FormatRows()) {
+    if (row.*what) words.push_back(row.word);
+  }
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+    text += words[i];
+  }
+  return text;
+}
+
+// After the format's row and --solid's.
 std::string ApplyRefine(std::string_view value, BatchRequest* r) {
   const auto levels = ParseInteger(value);
   if (!levels || *levels < 0 || *levels > kMostRefineLevels) {
     return "--refine: give a whole number of levels from 0 to " + std::to_string(kMostRefineLevels);
   }
-  // The formats that write fans (MeshWriter::WritesFans).
-  const MeshFormat format = r->options.format;
-  if (*levels > 0 && format != MeshFormat::kUnion && format != MeshFormat::kMesh2) {
-    return "--refine: give --format union or mesh2 with it";
+  const FormatRow& format = FormatOf(r->options.format);
+  if (*levels > 0 && !format.takes_refine) {
+    return "--refine: --format " + std::string(format.word) + " holds the plain grid alone; give " +
+           FormatWords(&FormatRow::takes_refine);
+  }
+  if (*levels > 0 && r->options.solid_base) {
+    return "--refine: a refined surface cannot be closed into a solid yet; leave out --solid";
   }
   r->options.refine_levels = *levels;
   return {};
@@ -191,25 +208,11 @@ std::string ApplyPretty(std::string_view, BatchRequest* r) {
   return {};
 }
 
-// The words of the formats that write a scene: "union, mesh2 or heightfield".
-std::string SceneFormats() {
-  std::vector<std::string_view> words;
-  for (const FormatRow& row : FormatRows()) {
-    if (row.pov_scene) words.push_back(row.word);
-  }
-  std::string text;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
-    text += words[i];
-  }
-  return text;
-}
-
 std::string ApplyRender(std::string_view value, BatchRequest* r) {
   const FormatRow& format = FormatOf(r->options.format);
   if (!format.pov_scene) {
     return "--render: --format " + std::string(format.word) +
-           " writes no POV-Ray scene to render; give " + SceneFormats();
+           " writes no POV-Ray scene to render; give " + FormatWords(&FormatRow::pov_scene);
   }
   r->render = ParseRenderSize(value);
   if (r->render) return {};
@@ -326,7 +329,7 @@ std::span<const BatchOption> BatchOptions() {
       {"refine", "LEVELS",
        "split the grid's cells into four where the surface bends, up to LEVELS times (0 to 8; "
        "0, the default, writes the plain grid); neighbouring cells differ by one level at most "
-       "and share every edge; union and mesh2 only",
+       "and share every edge; every format but heightfield",
        false, ApplyRefine, false, true},
       {"pretty", "",
        "the same as --normals unit --decimals auto --format mesh2 --scene fit "

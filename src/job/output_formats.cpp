@@ -32,25 +32,31 @@ std::unique_ptr<MeshWriter> MakeMesh2(const Job& job) {
                                      o.normals, GridOf(job), o.holes, job.refined());
 }
 
+ExchangeShape ShapeOf(const Job& job) {
+  ExchangeShape shape{GridOf(job), job.options().holes, job.refined(), job.options().solid_base};
+  const GridPlan& grid = job.grid();
+  if (grid.cells() > 0) {  // z1 = z2 (or x1 = x2): no corner to name
+    shape.x1 = grid.xs.corners.front(), shape.x2 = grid.xs.corners.back();
+    shape.z1 = grid.zs.corners.front(), shape.z2 = grid.zs.corners.back();
+  }
+  return shape;
+}
+
 std::unique_ptr<MeshWriter> MakeObj(const Job& job) {
   const JobOptions& o = job.options();
-  return std::make_unique<ObjMesh>(job.params().Formula, o.decimals, o.normals, GridOf(job),
-                                   o.holes, o.solid_base);
+  return std::make_unique<ObjMesh>(job.params().Formula, o.decimals, o.normals, ShapeOf(job));
 }
 
 std::unique_ptr<MeshWriter> MakePly(const Job& job) {
-  return std::make_unique<PlyMesh>(job.params().Formula, GridOf(job), job.options().holes,
-                                   job.options().solid_base);
+  return std::make_unique<PlyMesh>(job.params().Formula, ShapeOf(job));
 }
 
 std::unique_ptr<MeshWriter> MakeStl(const Job& job) {
-  return std::make_unique<StlMesh>(job.params().Formula, GridOf(job), job.options().holes,
-                                   job.options().solid_base);
+  return std::make_unique<StlMesh>(job.params().Formula, ShapeOf(job));
 }
 
 std::unique_ptr<MeshWriter> MakeGltf(const Job& job) {
-  return std::make_unique<GltfMesh>(job.params().SceneName, GridOf(job), job.options().holes,
-                                    job.options().solid_base);
+  return std::make_unique<GltfMesh>(job.params().SceneName, ShapeOf(job));
 }
 
 std::unique_ptr<MeshWriter> MakeHeightField(const Job& job) {
@@ -83,7 +89,7 @@ constexpr std::array<FormatRow, 7> kFormats{{
     {MeshFormat::kHeightField, "heightfield",
      "POV-Ray's height field: NAME.inc and NAME.pov, the corner heights in 16 bits in NAME_h.png",
      kMeshExtension, true, 2, false, MinimumHeightFieldBytes, MakeHeightField, nullptr,
-     kHeightPictureSuffix, false},
+     kHeightPictureSuffix, false, false},
 }};
 
 }  // namespace

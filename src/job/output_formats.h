@@ -40,6 +40,9 @@ struct FormatRow {
   std::string_view companion = {};
   // Whether cells may be left out (--holes).
   bool takes_holes = true;
+  // Whether the grid may be refined (--refine): the writer takes fans
+  // (MeshWriter::WritesFans).
+  bool takes_refine = true;
 
   // A format with POV-Ray files needs a name POV-Ray can declare; the
   // others a file name alone.

@@ -79,9 +79,13 @@ struct CellPoints {
 // role it has in the fan, and its number among the file's points in the
 // order they are first named; first_use on that first naming.
 struct FanPoint {
+  // The grid's outer edges a point may lie on (edges): a solid's walls
+  // stand on them.
+  enum Edge : std::uint8_t { kLowZ = 1, kHighX = 2, kHighZ = 4, kLowX = 8 };
   std::string_view text;
   std::uint64_t index = 0;
   bool first_use = false;
+  std::uint8_t edges = 0;
 };
 using FanTriangle = std::array<std::uint8_t, 3>;
 

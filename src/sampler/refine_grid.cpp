@@ -91,6 +91,14 @@ class RefinedSweep {
     return {static_cast<std::uint32_t>(column * units_ + x),
             static_cast<std::uint32_t>(row * units_ + z)};
   }
+  // The grid's outer edges p lies on (FanPoint::Edge).
+  std::uint8_t EdgesOf(UnitPoint p) const noexcept {
+    const auto x_end = static_cast<std::uint32_t>(columns() * units_);
+    const auto z_end = static_cast<std::uint32_t>(rows() * units_);
+    return static_cast<std::uint8_t>(
+        (p.z == 0 ? FanPoint::kLowZ : 0) | (p.x == x_end ? FanPoint::kHighX : 0) |
+        (p.z == z_end ? FanPoint::kHighZ : 0) | (p.x == 0 ? FanPoint::kLowX : 0));
+  }
   bool NotFlat(int column, int row, const RefineTree::Leaf& leaf);
   void GrowRow(int r);
   int FinestAcross(int r, int c, const RefineTree::Leaf& leaf, int side);
@@ -376,7 +384,7 @@ bool RefinedSweep::WriteRow(int r, RefineOutcome* outcome) {
         s_.mesh.AppendPointText({sample.x, sample.y, sample.z}, sample.normal,
                                 centre ? PointRole::kCentre : PointRole::kCorner, {c, r}, &text);
         const auto [index, fresh] = Number(indices_, p.key());
-        points[static_cast<std::size_t>(i)] = {text, index, fresh};
+        points[static_cast<std::size_t>(i)] = {text, index, fresh, EdgesOf(p)};
         Include({sample.x, sample.y, sample.z}, outcome);
       }
       s_.mesh.WriteFan(out_, {points.data(), static_cast<std::size_t>(n)},

@@ -1,14 +1,18 @@
 // The exchange formats' files read back for the tests: every vertex's
 // position and every triangle's three positions, in the file's order. A
 // reader of our own beside the real readers (assimp, the glTF validator):
-// it shows which point differs, where those only count.
+// it shows which point differs, where those only count. Then the four
+// formats as the tests run them, the summary's counts and the validator.
 #pragma once
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "job/batch_tool.h"
 
 namespace hillcast::testing {
 
@@ -189,6 +193,59 @@ inline MeshFile ReadMesh2(const std::string& text) {
                            m.vertices[kept[static_cast<std::size_t>(f.z)]]});
   }
   return m;
+}
+
+// The four formats as the tests run them.
+struct ExchangeFormat {
+  const char* word;
+  const char* extension;
+  MeshFile (*read)(const std::string& bytes);
+  bool shares_points;  // vertices shared by the faces (all but STL)
+};
+
+inline const ExchangeFormat kExchangeFormats[] = {
+    {"obj", ".obj", ReadObj, true},
+    {"ply", ".ply", ReadPly, true},
+    {"stl", ".stl", ReadStl, false},
+    {"gltf", ".glb", ReadGlb, true},
+};
+
+// "NAME.obj: 4 cells, 16 triangles, 18 vertices, ..." -> the three counts.
+struct Counts {
+  unsigned long cells = 0, triangles = 0, vertices = 0;
+};
+inline Counts SummaryCounts(const std::string& output) {
+  Counts c;
+  // The summary line, whatever notes stand around it.
+  const std::size_t line = output.find(" cells, ");
+  const std::size_t at = output.rfind(": ", line);
+  std::sscanf(output.c_str() + at, ": %lu cells, %lu triangles, %lu vertices", &c.cells,
+              &c.triangles, &c.vertices);
+  return c;
+}
+
+inline bool HaveCommand(const std::string& name) {
+  return RunCommand("command -v " + name + " >/dev/null").status == 0;
+}
+
+// The npm gltf-validator's index.js, or "" where it or node is missing.
+// scripts/ensure-deps.sh installs it under build/; a build of its own may hold one.
+inline std::string GltfValidator() {
+  std::string validator = BuildDir() + "/node/node_modules/gltf-validator/index.js";
+  if (!std::filesystem::exists(validator)) {
+    validator =
+        std::string(HILLCAST_SOURCE_DIR) + "/build/node/node_modules/gltf-validator/index.js";
+  }
+  if (!HaveCommand("node") || !std::filesystem::exists(validator)) return {};
+  return validator;
+}
+
+// Runs the validator on the files (names with a blank before each): a line
+// "NAME errors=E warnings=W" for each, then its issues.
+inline CommandResult ValidateGltf(const std::string& validator, const std::string& files) {
+  return RunCommand("node " +
+                    Quoted(std::string(HILLCAST_SOURCE_DIR) + "/tests/job/gltf_validate.mjs") +
+                    " " + Quoted(validator) + files);
 }
 
 }  // namespace hillcast::testing

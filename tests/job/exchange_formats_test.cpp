@@ -19,19 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Format {
-  const char* word;
-  const char* extension;
-  MeshFile (*read)(const std::string& bytes);
-  bool shares_points;  // vertices shared by the faces (all but STL)
-};
-
-const Format kFormats[] = {
-    {"obj", ".obj", ReadObj, true},
-    {"ply", ".ply", ReadPly, true},
-    {"stl", ".stl", ReadStl, false},
-    {"gltf", ".glb", ReadGlb, true},
-};
+using Format = ExchangeFormat;
+const auto& kFormats = kExchangeFormats;
 
 struct Grid {
   const char* what;
@@ -57,28 +46,10 @@ CommandResult RunGrid(const Grid& g, const std::string& name, const std::string&
   return r;
 }
 
-// "NAME.obj: 4 cells, 16 triangles, 18 vertices, ..." -> the three counts.
-struct Counts {
-  unsigned long cells = 0, triangles = 0, vertices = 0;
-};
-Counts SummaryCounts(const std::string& output) {
-  Counts c;
-  // The summary line, whatever notes stand around it.
-  const std::size_t line = output.find(" cells, ");
-  const std::size_t at = output.rfind(": ", line);
-  std::sscanf(output.c_str() + at, ": %lu cells, %lu triangles, %lu vertices", &c.cells,
-              &c.triangles, &c.vertices);
-  return c;
-}
-
 std::vector<std::string> Entries() {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
   return names;
-}
-
-bool HaveCommand(const std::string& name) {
-  return RunCommand("command -v " + name + " >/dev/null").status == 0;
 }
 
 // Each format writes NAME.EXT alone, and the summary names it with the
@@ -230,13 +201,8 @@ TEST(ExchangeFormats, AssimpReadsTheCountsOfTheSummary) {
 
 // The Khronos validator finds no error and no warning in any grid's .glb.
 TEST(ExchangeFormats, TheGltfValidatorFindsNothing) {
-  // scripts/ensure-deps.sh installs it under build/; a build of its own may hold one.
-  std::string validator = BuildDir() + "/node/node_modules/gltf-validator/index.js";
-  if (!fs::exists(validator)) {
-    validator =
-        std::string(HILLCAST_SOURCE_DIR) + "/build/node/node_modules/gltf-validator/index.js";
-  }
-  if (!HaveCommand("node") || !fs::exists(validator)) {
+  const std::string validator = GltfValidator();
+  if (validator.empty()) {
     GTEST_SKIP() << "node or the npm gltf-validator under the build folder is missing "
                     "(scripts/ensure-deps.sh installs both)";
   }
@@ -251,9 +217,7 @@ TEST(ExchangeFormats, TheGltfValidatorFindsNothing) {
   ASSERT_EQ(
       RunGrid(kGrids[0], "unit", "--format gltf --normals unit --decimals auto --quiet").status, 0);
   files += " unit.glb";
-  const CommandResult r = RunCommand(
-      "node " + Quoted(std::string(HILLCAST_SOURCE_DIR) + "/tests/job/gltf_validate.mjs") + " " +
-      Quoted(validator) + files);
+  const CommandResult r = ValidateGltf(validator, files);
   ASSERT_EQ(r.status, 0) << r.output;
   for (int i = 0; i < n; ++i) {
     EXPECT_NE(r.output.find("g" + std::to_string(i) + ".glb errors=0 warnings=0\n"),

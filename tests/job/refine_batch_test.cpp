@@ -154,8 +154,11 @@ TEST(RefineBatch, RefusesWhatItCannotDraw) {
       {"--refine 9", "--refine: give a whole number of levels from 0 to 8"},
       {"--refine -1", "--refine: give a whole number of levels from 0 to 8"},
       {"--refine two", "--refine: give a whole number of levels from 0 to 8"},
-      {"--refine 2 --format stl", "--refine: give --format union or mesh2 with it"},
-      {"--refine 2 --format heightfield", "--refine: give --format union or mesh2 with it"},
+      {"--refine 2 --format heightfield",
+       "--refine: --format heightfield holds the plain grid alone; give union, mesh2, obj, ply, "
+       "stl or gltf"},
+      {"--refine 2 --format stl --solid -9",
+       "--refine: a refined surface cannot be closed into a solid yet; leave out --solid"},
       {"--refine 2 --tolerance 0", "--tolerance: give a fraction of the height range"},
       {"--refine 2 --tolerance 2", "--tolerance: give a fraction of the height range"},
       {"--refine 2 --tolerance x", "--tolerance: give a fraction of the height range"},

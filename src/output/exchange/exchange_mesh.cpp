@@ -1,5 +1,6 @@
 #include "output/exchange/exchange_mesh.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -10,34 +11,34 @@
 
 namespace hillcast {
 
-ExchangeMesh::ExchangeMesh(MeshGrid grid, std::optional<Extended> solid_base)
-    : grid_(grid),
-      base_(solid_base),
-      low_(static_cast<std::size_t>(grid.columns) + 1, kNone),
-      high_(static_cast<std::size_t>(grid.columns) + 1, kNone),
-      rims_(grid.columns) {
-  if (!base_) return;
-  base_z1_.resize(static_cast<std::size_t>(grid.columns) + 1);
-  base_z2_.resize(static_cast<std::size_t>(grid.columns) + 1);
-  base_x1_.resize(static_cast<std::size_t>(grid.rows) + 1);
-  base_x2_.resize(static_cast<std::size_t>(grid.rows) + 1);
+ExchangeMesh::ExchangeMesh(const ExchangeShape& shape)
+    : shape_(shape),
+      base_(shape.solid_base),
+      low_(static_cast<std::size_t>(shape.grid.columns) + 1, kNone),
+      high_(static_cast<std::size_t>(shape.grid.columns) + 1, kNone),
+      rims_(shape.grid.columns) {
+  if (!base_ || shape.fans) return;
+  base_z1_.resize(static_cast<std::size_t>(shape.grid.columns) + 1);
+  base_z2_.resize(static_cast<std::size_t>(shape.grid.columns) + 1);
+  base_x1_.resize(static_cast<std::size_t>(shape.grid.rows) + 1);
+  base_x2_.resize(static_cast<std::size_t>(shape.grid.rows) + 1);
 }
 
 std::uint64_t ExchangeMesh::WholeGridVertices() const noexcept {
-  if (grid_.cells() == 0) return 0;  // z1 = z2: not a point
-  const auto columns = static_cast<std::uint64_t>(grid_.columns);
-  const auto rows = static_cast<std::uint64_t>(grid_.rows);
+  if (grid().cells() == 0) return 0;  // z1 = z2: not a point
+  const auto columns = static_cast<std::uint64_t>(grid().columns);
+  const auto rows = static_cast<std::uint64_t>(grid().rows);
   const std::uint64_t ring = base_ ? 2 * (columns + rows) + 1 : 0;
   return Mesh2VertexCount(columns, rows) + ring;
 }
 
 std::uint64_t ExchangeMesh::WholeGridTriangles() const noexcept {
-  const auto ring = 2 * static_cast<std::uint64_t>(grid_.columns + grid_.rows);
-  return 4 * grid_.cells() + (base_ && grid_.cells() > 0 ? 3 * ring : 0);
+  const auto ring = 2 * static_cast<std::uint64_t>(grid().columns + grid().rows);
+  return 4 * grid().cells() + (base_ && grid().cells() > 0 ? 3 * ring : 0);
 }
 
 void ExchangeMesh::PlacedIndices(const CellPoints& cell, std::uint64_t index[5]) const noexcept {
-  const auto columns = static_cast<std::uint64_t>(grid_.columns);
+  const auto columns = static_cast<std::uint64_t>(grid().columns);
   const auto r = static_cast<std::uint64_t>(cell.row), c = static_cast<std::uint64_t>(cell.column);
   index[CellPoints::kLowLeft] = Mesh2CornerIndex(columns, r, c);
   index[CellPoints::kLowRight] = Mesh2CornerIndex(columns, r, c + 1);
@@ -49,7 +50,7 @@ void ExchangeMesh::PlacedIndices(const CellPoints& cell, std::uint64_t index[5])
 // Up to the last cell's centre, the last point each cell brings.
 std::uint64_t ExchangeMesh::PlacedVertices(std::uint64_t cells) const noexcept {
   if (cells == 0) return 0;
-  const auto columns = static_cast<std::uint64_t>(grid_.columns);
+  const auto columns = static_cast<std::uint64_t>(grid().columns);
   return Mesh2CentreIndex(columns, (cells - 1) / columns, (cells - 1) % columns) + 1;
 }
 
@@ -59,8 +60,8 @@ void ExchangeMesh::WritePlacedTriangles(OutputChannel& out, std::size_t face_byt
   std::vector<char> chunk(std::size_t{1} << 16);
   std::size_t used = 0;
   CellPoints cell;
-  for (cell.row = 0; cell.row < grid_.rows; ++cell.row) {
-    for (cell.column = 0; cell.column < grid_.columns; ++cell.column) {
+  for (cell.row = 0; cell.row < grid().rows; ++cell.row) {
+    for (cell.column = 0; cell.column < grid().columns; ++cell.column) {
       if (chunk.size() - used < 4 * face_bytes) {
         out.WriteBytes(chunk.data(), used);
         used = 0;
@@ -83,7 +84,7 @@ void ExchangeMesh::WritePlacedTriangles(OutputChannel& out, std::size_t face_byt
 // The corner (j, c) on the grid's edge, just written from `text`, gets its
 // point at the base.
 void ExchangeMesh::AddBasePoint(OutputChannel& out, int j, int c, std::string_view text) {
-  const bool z1 = j == 0, z2 = j == grid_.rows, x1 = c == 0, x2 = c == grid_.columns;
+  const bool z1 = j == 0, z2 = j == grid().rows, x1 = c == 0, x2 = c == grid().columns;
   if (!z1 && !z2 && !x1 && !x2) return;
   BasePoint point{vertices_, BaseText(text, *base_)};
   WriteVertex(out, point.text, vertices_++);
@@ -143,11 +144,11 @@ void ExchangeMesh::WriteWalls(OutputChannel& out, const CellPoints& cell,
     Wall(out, index[P::kLowLeft], index[P::kLowRight], t[P::kLowLeft], t[P::kLowRight], base_z1_[c],
          base_z1_[c + 1]);
   }
-  if (cell.column == grid_.columns - 1) {
+  if (cell.column == grid().columns - 1) {
     Wall(out, index[P::kLowRight], index[P::kHighRight], t[P::kLowRight], t[P::kHighRight],
          base_x2_[r], base_x2_[r + 1]);
   }
-  if (cell.row == grid_.rows - 1) {
+  if (cell.row == grid().rows - 1) {
     Wall(out, index[P::kHighRight], index[P::kHighLeft], t[P::kHighRight], t[P::kHighLeft],
          base_z2_[c + 1], base_z2_[c]);
   }
@@ -203,6 +204,83 @@ void ExchangeMesh::WriteCell(OutputChannel& out, const CellPoints& cell) {
   }
   ++cells_;
   if (base_) WriteWalls(out, cell, index);
+}
+
+void ExchangeMesh::WriteBottomCentre(OutputChannel& out) {
+  // The grid's two far corners as the sweep's points would have them, their
+  // base points and the point halfway between, as the plain grid's bottom
+  // centre is made.
+  const ExchangeShape& s = shape_;
+  std::string low, high;
+  AppendPointText({s.x1, *base_, s.z1}, {0, 1, 0}, PointRole::kCorner, {0, 0}, &low);
+  AppendPointText({s.x2, *base_, s.z2}, {0, 1, 0}, PointRole::kCorner,
+                  {grid().columns, grid().rows}, &high);
+  bottom_centre_ = MidBaseText(BaseText(low, *base_), BaseText(high, *base_));
+  WriteVertex(out, bottom_centre_, vertices_++);
+}
+
+std::uint64_t ExchangeMesh::FanVertex(OutputChannel& out, const FanPoint& point) {
+  if (!point.first_use) {
+    if (!base_) return point.index;
+    const auto before = std::lower_bound(lifted_.begin(), lifted_.end(), point.index);
+    return point.index + 1 + static_cast<std::uint64_t>(before - lifted_.begin());
+  }
+  const std::uint64_t index = vertices_;
+  WriteVertex(out, point.text, vertices_++);
+  if (base_ && point.edges != 0) {
+    WriteVertex(out, BaseText(point.text, *base_), vertices_++);
+    lifted_.push_back(point.index);
+  }
+  return index;
+}
+
+// The base points are the next vertices after their surface points; the
+// segment runs along the ring of the solid's edge (as in WriteWalls), so
+// the wall and the bottom's triangle (centre, p', q') face out.
+void ExchangeMesh::WriteFanWall(OutputChannel& out, const FanPoint& p, std::uint64_t pi,
+                                const FanPoint& q, std::uint64_t qi) {
+  const BasePoint bp{pi + 1, BaseText(p.text, *base_)};
+  const BasePoint bq{qi + 1, BaseText(q.text, *base_)};
+  Wall(out, pi, qi, p.text, q.text, bp, bq);
+  Triangle(out, 0, bp.index, bq.index, bottom_centre_, bp.text, bq.text);
+}
+
+void ExchangeMesh::WriteFan(OutputChannel& out, std::span<const FanPoint> ring,
+                            const FanPoint& centre) {
+  if (base_ && vertices_ == 0) WriteBottomCentre(out);
+  constexpr std::size_t kMostRing = 8;  // four corners and four edge midpoints
+  std::uint64_t index[kMostRing];
+  const std::size_t n = std::min(ring.size(), kMostRing);
+  for (std::size_t i = 0; i < n; ++i) index[i] = FanVertex(out, ring[i]);
+  const std::uint64_t middle = FanVertex(out, centre);
+  // Each edge from its second point back to its first, as WriteCell.
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t next = (i + 1) % n;
+    Triangle(out, index[next], index[i], middle, ring[next].text, ring[i].text, centre.text);
+  }
+  fan_triangles_ += n;
+  if (!base_) return;
+  // An edge of the ring with both ends on one of the grid's edges lies on it.
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t next = (i + 1) % n;
+    if ((ring[i].edges & ring[next].edges) != 0) {
+      WriteFanWall(out, ring[i], index[i], ring[next], index[next]);
+    }
+  }
+}
+
+void ExchangeMesh::WriteCutFan(OutputChannel& out, std::span<const FanPoint> points,
+                               std::span<const FanTriangle> triangles) {
+  constexpr std::size_t kMostPoints = 5 + CellCut::kMaxRim;
+  std::uint64_t index[kMostPoints];
+  const std::size_t n = std::min(points.size(), kMostPoints);
+  for (std::size_t i = 0; i < n; ++i) index[i] = FanVertex(out, points[i]);
+  // Wound as the POV-Ray fan: reversed here, as in WriteCut.
+  for (const FanTriangle& t : triangles) {
+    Triangle(out, index[t[1]], index[t[0]], index[t[2]], points[t[1]].text, points[t[0]].text,
+             points[t[2]].text);
+  }
+  fan_triangles_ += triangles.size();
 }
 
 void ExchangeMesh::SkipCell(OutputChannel& out, const CellPoints& cell) {

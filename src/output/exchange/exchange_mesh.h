@@ -17,6 +17,14 @@
 // right after it), each edge segment a wall of two triangles, and at the end
 // a bottom fanned from a point below the grid's centre to the ring of base
 // points; every triangle faces outwards.
+//
+// A refined grid (--refine) comes as fans (WriteFan): each point is written
+// when a fan first names it, so the numbers follow the fans' own. A refined
+// solid writes its bottom's centre first (vertex 0), a point straight below
+// every point on the grid's edge right after it, and with each fan's edge
+// segments on the grid's edge their wall and the bottom's triangle to the
+// centre: the walls follow the refined edge point for point, and nothing of
+// the edge is held until the end.
 #pragma once
 #include <bit>
 #include <cstdint>
@@ -30,17 +38,46 @@
 
 namespace hillcast {
 
+// What an exchange file holds: the grid's cells, and how they come.
+struct ExchangeShape {
+  MeshGrid grid;
+  bool holes = false;  // cells may be left out or cut (--holes)
+  bool fans = false;   // the grid is refined, written as fans (WriteFan)
+  // The plane a solid closes down to; none for the surface alone.
+  std::optional<Extended> solid_base;
+  // The grid's corners at (x1, z1) and (x2, z2): a refined solid's bottom
+  // centre lies halfway between them.
+  Extended x1 = 0, z1 = 0, x2 = 0, z2 = 0;
+
+  // Whether the counts are known only once every face is written.
+  bool counted_at_end() const noexcept { return holes || fans; }
+  // Whether every point's number follows from its place in the grid
+  // (ExchangeMesh::PlacedIndices): no holes, no fans, no walls.
+  bool numbered_by_place() const noexcept { return !holes && !fans && !solid_base; }
+};
+
 class ExchangeMesh : public MeshWriter {
  public:
-  // solid_base: the plane a solid closes down to; none for the surface alone.
-  ExchangeMesh(MeshGrid grid, std::optional<Extended> solid_base = std::nullopt);
+  explicit ExchangeMesh(const ExchangeShape& shape);
 
   void WriteCell(OutputChannel& out, const CellPoints& cell) final;
   void SkipCell(OutputChannel& out, const CellPoints& cell) final;
+  bool WritesFans() const final { return shape_.fans; }
+  // The ring's and the centre's first uses become vertices, in that order
+  // (a solid's base point below one on the grid's edge right after it);
+  // each edge of the ring a triangle, counter-clockwise seen from above.
+  void WriteFan(OutputChannel& out, std::span<const FanPoint> ring, const FanPoint& centre) final;
+  // A refined cell cut along the rim (--holes): its points' first uses
+  // become vertices, its triangles are turned as a fan's.
+  void WriteCutFan(OutputChannel& out, std::span<const FanPoint> points,
+                   std::span<const FanTriangle> triangles) final;
+  std::uint64_t FanVertices(std::uint64_t) const final { return VerticesWritten(0); }
   // A solid's bottom, then the format's own closing (WriteTail).
   void WriteClosing(OutputChannel& out) final;
   std::uint64_t VerticesWritten(std::uint64_t) const override { return vertices_; }
-  std::uint64_t ClosingFaces() const override { return triangles_ - 4 * cells_ - cut_triangles_; }
+  std::uint64_t ClosingFaces() const override {
+    return triangles_ - 4 * cells_ - cut_triangles_ - fan_triangles_;
+  }
 
  protected:
   // The format's lines or bytes after the last face.
@@ -58,7 +95,8 @@ class ExchangeMesh : public MeshWriter {
   virtual void WriteTriangle(OutputChannel& out, const std::uint64_t index[3],
                              const std::string_view text[3]) = 0;
 
-  const MeshGrid& grid() const noexcept { return grid_; }
+  const MeshGrid& grid() const noexcept { return shape_.grid; }
+  const ExchangeShape& shape() const noexcept { return shape_; }
   std::uint64_t vertices() const noexcept { return vertices_; }
   std::uint64_t triangles() const noexcept { return triangles_; }
   // The counts of a whole file without holes, which follow from the grid.
@@ -92,11 +130,20 @@ class ExchangeMesh : public MeshWriter {
             std::string_view tq, const BasePoint& bp, const BasePoint& bq);
   void WriteWalls(OutputChannel& out, const CellPoints& cell, const std::uint64_t index[5]);
   void WriteBottom(OutputChannel& out);
+  // A fan point's number in the file, writing it (and its base point) on
+  // its first use.
+  std::uint64_t FanVertex(OutputChannel& out, const FanPoint& point);
+  // A refined solid's bottom centre, vertex 0.
+  void WriteBottomCentre(OutputChannel& out);
+  // The wall below the refined edge segment p -> q and the bottom's
+  // triangle below it.
+  void WriteFanWall(OutputChannel& out, const FanPoint& p, std::uint64_t pi, const FanPoint& q,
+                    std::uint64_t qi);
   // A cut cell's rim points not numbered yet, and its triangles.
   void WriteCut(OutputChannel& out, const CellPoints& cell, const std::uint64_t index[5]);
 
   static constexpr std::uint64_t kNone = ~std::uint64_t{0};
-  MeshGrid grid_;
+  ExchangeShape shape_;
   std::optional<Extended> base_;
   // The numbers of the corners on the cell row's low and high edges.
   std::vector<std::uint64_t> low_, high_;
@@ -105,6 +152,13 @@ class ExchangeMesh : public MeshWriter {
   std::vector<BasePoint> base_z1_, base_z2_, base_x1_, base_x2_;
   RimNumbers rims_;
   std::uint64_t vertices_ = 0, triangles_ = 0, cells_ = 0, cut_triangles_ = 0;
+  std::uint64_t fan_triangles_ = 0;
+  // A refined solid: the fan numbers of the points on the grid's edge, in
+  // order, each followed in the file by its base point; so a fan point's
+  // number in the file is its fan number, plus 1 for the bottom centre,
+  // plus the base points written before it. The bottom centre's text.
+  std::vector<std::uint64_t> lifted_;
+  std::string bottom_centre_;
 };
 
 // The four triangles of a whole cell, counter-clockwise seen from above:

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "output/files/runtime_error.h"
 #include "output/povray/mesh2_file.h"
 
 namespace hillcast {
@@ -16,6 +17,7 @@ constexpr std::uint32_t kBinChunk = 0x004E4942;   // "BIN\0"
 constexpr std::uint64_t kGlbHeadBytes = 12 + 8 + 8;
 // The JSON of a mesh at most: its fixed text, nine floats and six counts.
 constexpr std::uint64_t kJsonBytes = 1400;
+constexpr std::uint64_t kMostBytes = 0xFFFFFFFFu;
 
 // The shortest text that reads back as the same float: the validator holds
 // min and max to the data exactly.
@@ -41,7 +43,22 @@ void PutIndices(const std::uint64_t index[3], char* out) {
 void GltfMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
   positions_ = std::make_unique<SpillFile>("the positions", out.folder());
   normals_ = std::make_unique<SpillFile>("the normals", out.folder());
-  if (!numbered_by_place_) indices_ = std::make_unique<SpillFile>("the indices", out.folder());
+  if (!shape().numbered_by_place())
+    indices_ = std::make_unique<SpillFile>("the indices", out.folder());
+}
+
+// The plain grid's file is known to fit before the sweep (GltfFits); a
+// refined grid's size is known only as it grows, and a file past the 32 bits
+// of its stated length would be read wrong: the run ends as on a full disk.
+void GltfMesh::CheckRoom() const {
+  constexpr std::uint64_t kOneMore = 24 + 12;  // a vertex and a triangle
+  if (kGlbHeadBytes + kJsonBytes + 24 * vertices() + 12 * triangles() + kOneMore <= kMostBytes) {
+    return;
+  }
+  throw RunTimeError(kDiskFull, kMostBytes,
+                     "cannot write " + name_ +
+                         ".glb: a .glb file holds at most 4 GiB, and this surface takes more; "
+                         "give fewer cells, fewer refine levels or a larger tolerance");
 }
 
 void GltfMesh::Include(const char* position, bool first) noexcept {
@@ -53,13 +70,14 @@ void GltfMesh::Include(const char* position, bool first) noexcept {
 }
 
 void GltfMesh::WriteVertex(OutputChannel&, std::string_view text, std::uint64_t index) {
+  CheckRoom();
   Include(text.data(), index == 0);
   positions_->Append(text.substr(0, 12));
   normals_->Append(text.substr(12, 12));
 }
 
 std::size_t GltfMesh::CellTextCapacity() const {
-  return numbered_by_place_ ? 5 * kBinaryPointBytes : 0;
+  return shape().numbered_by_place() ? 5 * kBinaryPointBytes : 0;
 }
 
 std::size_t GltfMesh::PutCellText(const CellPoints& cell, char* out) const {
@@ -89,19 +107,20 @@ void GltfMesh::WriteCellTexts(OutputChannel&, std::span<const std::string_view> 
 }
 
 std::uint64_t GltfMesh::VerticesWritten(std::uint64_t cells) const {
-  return numbered_by_place_ ? PlacedVertices(cells) : vertices();
+  return shape().numbered_by_place() ? PlacedVertices(cells) : vertices();
 }
 
 std::uint64_t GltfMesh::Vertices() const noexcept {
-  return numbered_by_place_ ? WholeGridVertices() : vertices();
+  return shape().numbered_by_place() ? WholeGridVertices() : vertices();
 }
 
 std::uint64_t GltfMesh::Triangles() const noexcept {
-  return numbered_by_place_ ? WholeGridTriangles() : triangles();
+  return shape().numbered_by_place() ? WholeGridTriangles() : triangles();
 }
 
 void GltfMesh::WriteTriangle(OutputChannel&, const std::uint64_t index[3],
                              const std::string_view[3]) {
+  CheckRoom();
   if (!indices_) return;  // written from the grid at the end
   char bytes[12];
   PutIndices(index, bytes);
@@ -172,6 +191,6 @@ std::uint64_t GlbBytes(const MeshGrid& grid) {
 // The file, and its binary part once more in the spill files until the end.
 std::uint64_t MinimumGltfBytes(const MeshGrid& grid, int) { return 2 * GlbBytes(grid); }
 
-bool GltfFits(const MeshGrid& grid) { return GlbBytes(grid) <= 0xFFFFFFFFu; }
+bool GltfFits(const MeshGrid& grid) { return GlbBytes(grid) <= kMostBytes; }
 
 }  // namespace hillcast

@@ -22,10 +22,8 @@ namespace hillcast {
 
 class GltfMesh final : public BinaryExchangeMesh {
  public:
-  GltfMesh(std::string name, MeshGrid grid, bool holes, std::optional<Extended> solid_base)
-      : BinaryExchangeMesh(grid, solid_base),
-        name_(std::move(name)),
-        numbered_by_place_(!holes && !solid_base) {}
+  GltfMesh(std::string name, const ExchangeShape& shape)
+      : BinaryExchangeMesh(shape), name_(std::move(name)) {}
 
   void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
   void WriteTail(OutputChannel& out) override;
@@ -46,9 +44,11 @@ class GltfMesh final : public BinaryExchangeMesh {
   std::uint64_t Triangles() const noexcept;
   // The point's position into the bounds; `first` starts them.
   void Include(const char* position, bool first) noexcept;
+  // Throws the run-time error of a full disk once one more vertex and
+  // triangle would take the file past 4 GiB.
+  void CheckRoom() const;
 
   std::string name_;
-  bool numbered_by_place_;           // the points come from the workers, the indices from the grid
   std::uint64_t points_parted_ = 0;  // by WriteCellTexts
   float min_[3] = {}, max_[3] = {};
   std::unique_ptr<SpillFile> positions_, normals_, indices_;

@@ -119,7 +119,7 @@ void ObjMesh::WriteTriangle(OutputChannel& out, const std::uint64_t index[3],
 
 // A cell brings at most five points (the first of the grid).
 std::size_t ObjMesh::CellTextCapacity() const {
-  return numbered_by_place_ ? 5 * MostPointBytes() + 4 * kFaceLineCapacity : 0;
+  return shape().numbered_by_place() ? 5 * MostPointBytes() + 4 * kFaceLineCapacity : 0;
 }
 
 // The lines WriteCell writes for the cell, with mesh2's indices.
@@ -143,7 +143,7 @@ std::size_t ObjMesh::PutCellText(const CellPoints& cell, char* out) const {
 }
 
 std::uint64_t ObjMesh::VerticesWritten(std::uint64_t cells) const {
-  return numbered_by_place_ ? PlacedVertices(cells) : ExchangeMesh::VerticesWritten(cells);
+  return shape().numbered_by_place() ? PlacedVertices(cells) : ExchangeMesh::VerticesWritten(cells);
 }
 
 // Every number at its shortest ("0.00"), the indices of one digit.

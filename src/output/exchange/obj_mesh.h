@@ -17,13 +17,8 @@ namespace hillcast {
 
 class ObjMesh final : public ExchangeMesh {
  public:
-  ObjMesh(std::string formula, int decimals, NormalLength normals, MeshGrid grid, bool holes,
-          std::optional<Extended> solid_base)
-      : ExchangeMesh(grid, solid_base),
-        formula_(std::move(formula)),
-        decimals_(decimals),
-        normals_(normals),
-        numbered_by_place_(!holes && !solid_base) {}
+  ObjMesh(std::string formula, int decimals, NormalLength normals, const ExchangeShape& shape)
+      : ExchangeMesh(shape), formula_(std::move(formula)), decimals_(decimals), normals_(normals) {}
 
   void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
   // The point's "v" line and its "vn" line.
@@ -47,7 +42,6 @@ class ObjMesh final : public ExchangeMesh {
   std::string formula_;
   int decimals_;
   NormalLength normals_;
-  bool numbered_by_place_;  // the workers write the cells (CellTextCapacity)
 };
 
 std::uint64_t MinimumObjBytes(const MeshGrid& grid, int decimals);

@@ -30,8 +30,10 @@ void PlyMesh::WriteCounts(OutputChannel& out, std::uint64_t vertices, std::uint6
 }
 
 void PlyMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
-  if (!numbered_by_place_) face_spill_ = std::make_unique<SpillFile>("the faces", out.folder());
-  if (holes_) {
+  if (!shape().numbered_by_place()) {
+    face_spill_ = std::make_unique<SpillFile>("the faces", out.folder());
+  }
+  if (shape().counted_at_end()) {
     vertex_spill_ = std::make_unique<SpillFile>("the vertices", out.folder());
     return;
   }
@@ -54,7 +56,7 @@ void PlyMesh::WriteTriangle(OutputChannel&, const std::uint64_t index[3],
 }
 
 std::size_t PlyMesh::CellTextCapacity() const {
-  return numbered_by_place_ ? 5 * kBinaryPointBytes : 0;
+  return shape().numbered_by_place() ? 5 * kBinaryPointBytes : 0;
 }
 
 std::size_t PlyMesh::PutCellText(const CellPoints& cell, char* out) const {
@@ -62,11 +64,11 @@ std::size_t PlyMesh::PutCellText(const CellPoints& cell, char* out) const {
 }
 
 std::uint64_t PlyMesh::VerticesWritten(std::uint64_t cells) const {
-  return numbered_by_place_ ? PlacedVertices(cells) : vertices();
+  return shape().numbered_by_place() ? PlacedVertices(cells) : vertices();
 }
 
 void PlyMesh::WriteTail(OutputChannel& out) {
-  if (numbered_by_place_) return WritePlacedTriangles(out, kFaceBytes, PutFace);
+  if (shape().numbered_by_place()) return WritePlacedTriangles(out, kFaceBytes, PutFace);
   if (vertex_spill_) {
     WriteCounts(out, vertices(), triangles());
     vertex_spill_->CopyTo(out);

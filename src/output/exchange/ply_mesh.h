@@ -5,9 +5,9 @@
 // stream into the file. Without walls (--solid) too, every face follows from
 // the grid as well: the workers put each cell's new vertices together and
 // the faces are written from the grid after the last vertex. Otherwise the
-// faces wait in a spill file copied in after the vertices. With holes the
-// vertices are counted as they come, so they wait in a spill file too and
-// the header is written at the end.
+// faces wait in a spill file copied in after the vertices. With holes or
+// refined the vertices are counted as they come, so they wait in a spill
+// file too and the header is written at the end.
 #pragma once
 #include <memory>
 #include <string>
@@ -19,11 +19,8 @@ namespace hillcast {
 
 class PlyMesh final : public BinaryExchangeMesh {
  public:
-  PlyMesh(std::string formula, MeshGrid grid, bool holes, std::optional<Extended> solid_base)
-      : BinaryExchangeMesh(grid, solid_base),
-        formula_(std::move(formula)),
-        holes_(holes),
-        numbered_by_place_(!holes && !solid_base) {}
+  PlyMesh(std::string formula, const ExchangeShape& shape)
+      : BinaryExchangeMesh(shape), formula_(std::move(formula)) {}
 
   void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
   void WriteTail(OutputChannel& out) override;
@@ -40,8 +37,6 @@ class PlyMesh final : public BinaryExchangeMesh {
   void WriteCounts(OutputChannel& out, std::uint64_t vertices, std::uint64_t faces);
 
   std::string formula_;
-  bool holes_;
-  bool numbered_by_place_;  // the workers write the vertices, the grid the faces
   std::unique_ptr<SpillFile> vertex_spill_, face_spill_;
 };
 

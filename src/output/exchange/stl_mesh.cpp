@@ -32,7 +32,7 @@ void StlMesh::WriteCount(OutputChannel& out, std::uint64_t facets) {
 }
 
 void StlMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
-  if (holes_) {
+  if (shape().counted_at_end()) {
     facet_spill_ = std::make_unique<SpillFile>("the facets", out.folder());
     return;
   }
@@ -58,7 +58,9 @@ void PutFacet(std::string_view a, std::string_view b, std::string_view c, char* 
 
 }  // namespace
 
-std::size_t StlMesh::CellTextCapacity() const { return holes_ || solid_ ? 0 : 4 * kFacetBytes; }
+std::size_t StlMesh::CellTextCapacity() const {
+  return shape().numbered_by_place() ? 4 * kFacetBytes : 0;
+}
 
 std::size_t StlMesh::PutCellText(const CellPoints& cell, char* out) const {
   for (const auto& t : kWholeCellFan) {

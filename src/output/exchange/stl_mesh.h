@@ -4,10 +4,10 @@
 // corners (floats, counter-clockwise seen from outside, that is from above)
 // and a zero attribute word. STL has no shared points: each facet carries
 // its corners. Without holes the count follows from the grid and the facets
-// stream into the file; with holes they wait in a spill file until the count
-// is known. A cell's facets depend on its own points alone, so without holes
-// and walls (--solid, whose walls the writer adds in sweep order) the
-// workers put them together, face normals and all.
+// stream into the file; with holes or refined they wait in a spill file
+// until the count is known. A cell's facets depend on its own points alone,
+// so without holes and walls (--solid, whose walls the writer adds in sweep
+// order) the workers put them together, face normals and all.
 #pragma once
 #include <memory>
 #include <string>
@@ -19,11 +19,8 @@ namespace hillcast {
 
 class StlMesh final : public BinaryExchangeMesh {
  public:
-  StlMesh(std::string formula, MeshGrid grid, bool holes, std::optional<Extended> solid_base)
-      : BinaryExchangeMesh(grid, solid_base),
-        formula_(std::move(formula)),
-        holes_(holes),
-        solid_(solid_base.has_value()) {}
+  StlMesh(std::string formula, const ExchangeShape& shape)
+      : BinaryExchangeMesh(shape), formula_(std::move(formula)) {}
 
   void WriteHeader(OutputChannel& out, const MeshGrid& grid) override;
   void WriteTail(OutputChannel& out) override;
@@ -43,7 +40,6 @@ class StlMesh final : public BinaryExchangeMesh {
   void WriteCount(OutputChannel& out, std::uint64_t facets);
 
   std::string formula_;
-  bool holes_, solid_;
   std::unique_ptr<SpillFile> facet_spill_;
 };
 
