@@ -171,7 +171,7 @@ std::string FormatWords(bool FormatRow::*what) {
   return text;
 }
 
-// After the format's row and --solid's.
+// After the format's row.
 std::string ApplyRefine(std::string_view value, BatchRequest* r) {
   const auto levels = ParseInteger(value);
   if (!levels || *levels < 0 || *levels > kMostRefineLevels) {
@@ -181,9 +181,6 @@ std::string ApplyRefine(std::string_view value, BatchRequest* r) {
   if (*levels > 0 && !format.takes_refine) {
     return "--refine: --format " + std::string(format.word) + " holds the plain grid alone; give " +
            FormatWords(&FormatRow::takes_refine);
-  }
-  if (*levels > 0 && r->options.solid_base) {
-    return "--refine: a refined surface cannot be closed into a solid yet; leave out --solid";
   }
   r->options.refine_levels = *levels;
   return {};

@@ -157,8 +157,8 @@ TEST(RefineBatch, RefusesWhatItCannotDraw) {
       {"--refine 2 --format heightfield",
        "--refine: --format heightfield holds the plain grid alone; give union, mesh2, obj, ply, "
        "stl or gltf"},
-      {"--refine 2 --format stl --solid -9",
-       "--refine: a refined surface cannot be closed into a solid yet; leave out --solid"},
+      {"--refine 3 --format stl --solid 0.01",
+       "--solid: the base must lie below the lowest height of the surface, 0.00"},
       {"--refine 2 --tolerance 0", "--tolerance: give a fraction of the height range"},
       {"--refine 2 --tolerance 2", "--tolerance: give a fraction of the height range"},
       {"--refine 2 --tolerance x", "--tolerance: give a fraction of the height range"},

@@ -2,8 +2,9 @@
 // surfaces and levels: the counts of the summary as assimp and our own
 // readers find them, every edge inside the mesh shared by two faces turned
 // the same way, every face and normal up, the triangles mesh2 writes for the
-// same refined grid, the glTF validator content, and the bytes the same at
-// 0 levels as without the option and for any thread count.
+// same refined grid, the glTF validator satisfied, the bytes the same at 0
+// levels as without the option and for any thread count, and a refined
+// solid watertight with the volume under the surface.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -233,6 +234,121 @@ TEST(RefineExchange, TheBytesAreThePlainGridsAtZeroLevelsAndTheSameForAnyThreads
       };
       EXPECT_EQ(ReadFile(FileOf(f, "none")), bytes("zero", "none"));
       EXPECT_EQ(ReadFile(FileOf(f, "one")), bytes("six", "one"));
+    }
+  }
+}
+
+// Every directed edge of a closed surface once, and its reverse once: no
+// crack, no T-junction (the walls meet the refined edge point for point),
+// no face turned over. "" when so.
+std::string ClosedFault(const MeshFile& m) {
+  std::map<std::pair<Key, Key>, int> directed;
+  for (const auto& t : m.triangles) {
+    for (int k = 0; k < 3; ++k) {
+      const auto edge = std::make_pair(KeyOf(t[static_cast<std::size_t>(k)]),
+                                       KeyOf(t[static_cast<std::size_t>((k + 1) % 3)]));
+      if (edge.first == edge.second) return "a face with a point twice";
+      if (++directed[edge] > 1) return "an edge used twice the same way";
+    }
+  }
+  for (const auto& [edge, count] : directed) {
+    if (directed.count({edge.second, edge.first}) == 0) return "an edge with one face";
+  }
+  return {};
+}
+
+// The volume between the plane y = base and f over the rectangle, by the
+// midpoint rule on a fine grid (the surfaces here are smooth).
+double VolumeUnder(double (*f)(double, double), double x1, double z1, double x2, double z2,
+                   double base) {
+  constexpr int kSteps = 2000;
+  const double dx = (x2 - x1) / kSteps, dz = (z2 - z1) / kSteps;
+  double sum = 0;
+  for (int j = 0; j < kSteps; ++j) {
+    for (int i = 0; i < kSteps; ++i) sum += f(x1 + (i + 0.5) * dx, z1 + (j + 0.5) * dz) - base;
+  }
+  return sum * dx * dz;
+}
+
+struct SolidCase {
+  const char* formula;
+  double (*f)(double, double);
+  const char *x1, *z1, *x2, *z2, *xsteps, *zsteps, *base;
+};
+
+const SolidCase kSolids[] = {
+    {"1/(1+100*(x*x+z*z))", [](double x, double z) { return 1 / (1 + 100 * (x * x + z * z)); },
+     "-2", "-2", "2.3", "2", "12", "10", "-0.5"},
+    {"x*x+z*z+1", [](double x, double z) { return x * x + z * z + 1; }, "-1", "-1", "1", "1", "8",
+     "8", "0"},
+    // The edges themselves bend: the walls take the refined edge's points.
+    {"sin(3*x)*cos(3*z)+2",
+     [](double x, double z) { return std::sin(3 * x) * std::cos(3 * z) + 2; }, "-1", "-2", "1", "2",
+     "3", "5", "-1"},
+};
+
+// --solid with --refine: admesh, a checker of printable meshes, finds every
+// edge shared by two facets, none degenerate, none turned, and the volume
+// under the surface within 0.1 %; the other formats hold the same triangles
+// as closed surfaces, with the counts of the summary.
+TEST(RefineExchange, ARefinedSolidIsWatertightAndHoldsTheVolumeUnderTheSurface) {
+  const bool admesh = HaveCommand("admesh");
+  for (const SolidCase& s : kSolids) {
+    for (const int levels : {2, 5}) {
+      SCOPED_TRACE(std::string(s.formula) + ", " + std::to_string(levels));
+      TempDir dir;
+      const auto run = [&](const ExchangeFormat& f) {
+        return RunBatch(s.formula, s.x1, s.z1, s.x2, s.z2, s.xsteps, s.zsteps, "closed",
+                        std::string("--decimals 9 --solid ") + s.base + " --refine " +
+                            std::to_string(levels) + " --format " + f.word);
+      };
+      const ExchangeFormat& stl = kExchangeFormats[2];
+      const CommandResult r = run(stl);
+      ASSERT_EQ(r.status, 0) << r.output;
+      const Counts c = SummaryCounts(r.output);
+      const MeshFile reference = ReadStl(ReadFile("closed.stl"));
+      ASSERT_EQ(reference.problem, "");
+      ASSERT_EQ(reference.triangles.size(), c.triangles);
+      EXPECT_EQ(ClosedFault(reference), "");
+      const double volume = VolumeUnder(s.f, std::stod(s.x1), std::stod(s.z1), std::stod(s.x2),
+                                        std::stod(s.z2), std::stod(s.base));
+      if (admesh) {
+        const CommandResult check = RunCommand("admesh -e -d -v closed.stl");
+        const auto original = [&](const std::string& line) {
+          const std::size_t at = check.output.find(line);
+          return at == std::string::npos ? -1 : std::atol(check.output.c_str() + at + line.size());
+        };
+        EXPECT_EQ(original("Total disconnected facets        :"), 0) << check.output;
+        EXPECT_EQ(original("Degenerate facets     :"), 0) << check.output;
+        EXPECT_EQ(original("Facets reversed       :"), 0) << check.output;
+        EXPECT_EQ(original("Normals fixed         :"), 0) << check.output;
+        EXPECT_EQ(original("Number of parts       :"), 1) << check.output;
+        const std::size_t at = check.output.find("Volume   :");
+        ASSERT_NE(at, std::string::npos) << check.output;
+        EXPECT_NEAR(std::atof(check.output.c_str() + at + 10), volume, volume * 0.001)
+            << check.output;
+      }
+      for (const ExchangeFormat& f : kExchangeFormats) {
+        if (&f == &stl) continue;
+        SCOPED_TRACE(f.word);
+        const CommandResult other = run(f);
+        ASSERT_EQ(other.status, 0) << other.output;
+        const MeshFile m = f.read(ReadFile(FileOf(f, "closed")));
+        ASSERT_EQ(m.problem, "");
+        EXPECT_EQ(SummaryCounts(other.output).vertices, m.vertices.size());
+        EXPECT_EQ(SummaryCounts(other.output).triangles, c.triangles);
+        EXPECT_EQ(ClosedFault(m), "");
+        ASSERT_EQ(m.triangles.size(), reference.triangles.size());
+        for (std::size_t i = 0; i < m.triangles.size(); ++i) {
+          for (std::size_t k = 0; k < 3; ++k) {
+            const FilePoint& p = m.triangles[i][k];
+            const FilePoint& q = reference.triangles[i][k];
+            ASSERT_NEAR(p.x, q.x, 1e-6 * (1 + std::fabs(q.x))) << "triangle " << i;
+            ASSERT_NEAR(p.y, q.y, 1e-6 * (1 + std::fabs(q.y))) << "triangle " << i;
+            ASSERT_NEAR(p.z, q.z, 1e-6 * (1 + std::fabs(q.z))) << "triangle " << i;
+          }
+        }
+      }
     }
   }
 }

@@ -23,8 +23,8 @@
 // solid writes its bottom's centre first (vertex 0), a point straight below
 // every point on the grid's edge right after it, and with each fan's edge
 // segments on the grid's edge their wall and the bottom's triangle to the
-// centre: the walls follow the refined edge point for point, and nothing of
-// the edge is held until the end.
+// centre: the walls follow the refined edge point for point, and of the edge
+// only one number a point is held (to number the points after it).
 #pragma once
 #include <bit>
 #include <cstdint>
