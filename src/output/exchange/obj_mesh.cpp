@@ -13,12 +13,19 @@ namespace {
 // "<x, y, z>" as FormatTriple and FormatNormal write it, to "x y z": one
 // blank between the numbers, also before the scientific form, whose text
 // begins with a blank where others have a sign.
+// Put together in place and appended at once: the workers make every
+// point's text, and a character at a time through the string cost them a
+// third of their time.
 void AppendComponents(const char* triple, std::size_t size, std::string* text) {
+  char components[kTripleTextCapacity];
+  std::size_t n = 0;
+  char last = text->back();
   for (std::size_t i = 1; i + 1 < size; ++i) {
     const char c = triple[i] == ',' ? ' ' : triple[i];
-    if (c == ' ' && (text->back() == ' ')) continue;
-    *text += c;
+    if (c == ' ' && last == ' ') continue;
+    components[n++] = last = c;
   }
+  text->append(components, n);
 }
 
 // The three numbers of a "v x y z" line.
@@ -135,9 +142,23 @@ std::size_t ObjMesh::PutCellText(const CellPoints& cell, char* out) const {
   }
   std::uint64_t index[5];
   PlacedIndices(cell, index);
+  // Each of the five "a//a" once, for the twelve places of the four lines.
+  char token[5][2 * 20 + 2];
+  std::size_t size[5];
+  for (int s = 0; s < 5; ++s) {
+    const std::size_t digits = FormatCount(index[s] + 1, token[s]);
+    token[s][digits] = token[s][digits + 1] = '/';
+    std::memcpy(token[s] + digits + 2, token[s], digits);
+    size[s] = 2 * digits + 2;
+  }
   for (const auto& t : kWholeCellFan) {
-    const std::uint64_t face[3] = {index[t[0]], index[t[1]], index[t[2]]};
-    at += PutFaceLine(face, at);
+    *at++ = 'f';
+    for (const int s : t) {
+      *at++ = ' ';
+      std::memcpy(at, token[s], size[s]);
+      at += size[s];
+    }
+    *at++ = '\n';
   }
   return static_cast<std::size_t>(at - out);
 }
