@@ -159,6 +159,7 @@ TEST(RefineBatch, RefusesWhatItCannotDraw) {
        "stl or gltf"},
       {"--refine 3 --format stl --solid 0.01",
        "--solid: the base must lie below the lowest height of the surface, 0.00"},
+      {"--refine 2 --clip 5,6", "--clip: every height of the grid lies outside the range"},
       {"--refine 2 --tolerance 0", "--tolerance: give a fraction of the height range"},
       {"--refine 2 --tolerance 2", "--tolerance: give a fraction of the height range"},
       {"--refine 2 --tolerance x", "--tolerance: give a fraction of the height range"},

@@ -325,7 +325,7 @@ TEST(RefineGrid, CutSurfacesHaveNoCrackAndTheirRimsLieOnTheEdge) {
 // first point, as the plain sweep does.
 TEST(RefineGrid, WithHolesReportsAGridWithoutValuesAsAFailure) {
   RefinedRun run;
-  Refine("sqrt(-1-x*x)", -1, 1, 4, 3, &run, kDefaultTolerance, true);
+  Refine("sqrt(-(1+x*x))", -1, 1, 4, 3, &run, kDefaultTolerance, true);
   EXPECT_EQ(run.outcome.swept.failure.what, EvalFailure::kSquareRootOfNegative);
   EXPECT_EQ(run.outcome.swept.cells, 0u);
   EXPECT_GT(run.outcome.swept.left_out, 0u);
