@@ -52,6 +52,10 @@ const Format kFormats[] = {
     {"ply", {"big.ply"}, ReadPly},
     {"stl", {"big.stl"}, ReadStl},
     {"gltf", {"big.glb"}, ReadGlb},
+    {"obj --refine 3", {"big.obj"}, ReadObj},
+    {"ply --refine 3 --holes", {"big.ply"}, ReadPly, 1, true},
+    {"stl --refine 3 --solid -99", {"big.stl"}, ReadStl},
+    {"gltf --refine 3 --clip -0.5,0.5", {"big.glb"}, ReadGlb, 1, true},
     {"heightfield", {"big.inc", "big.pov", "big_h.png"}, nullptr, 3},
 };
 
@@ -93,6 +97,11 @@ void ExpectWhole(const Format& f, int steps, const fs::path& folder = ".") {
   }
   const MeshFile m = f.read(ReadFile(folder / f.files[0]));
   EXPECT_EQ(m.problem, "") << f.word;
+  // A refined grid has as many triangles as its cells split, clipped or cut.
+  if (std::string(f.word).find("--refine") != std::string::npos) {
+    EXPECT_GT(m.triangles.size(), 0u) << f.word;
+    return;
+  }
   EXPECT_EQ(m.triangles.size(), 4u * steps * steps) << f.word;
 }
 
