@@ -234,6 +234,11 @@ TEST(RefineExchange, TheBytesAreThePlainGridsAtZeroLevelsAndTheSameForAnyThreads
       };
       EXPECT_EQ(ReadFile(FileOf(f, "none")), bytes("zero", "none"));
       EXPECT_EQ(ReadFile(FileOf(f, "one")), bytes("six", "one"));
+      if (*s.more != '\0') continue;
+      // A solid's walls are written with the fans, on the writer's thread too.
+      ASSERT_EQ(RunSurface(s, "one", format + " --refine 5 --solid -1 --threads 1").status, 0);
+      ASSERT_EQ(RunSurface(s, "six", format + " --refine 5 --solid -1 --threads 4").status, 0);
+      EXPECT_EQ(ReadFile(FileOf(f, "one")), bytes("six", "one"));
     }
   }
 }
@@ -274,6 +279,7 @@ struct SolidCase {
   const char* formula;
   double (*f)(double, double);
   const char *x1, *z1, *x2, *z2, *xsteps, *zsteps, *base;
+  std::vector<int> levels = {2, 5};
 };
 
 const SolidCase kSolids[] = {
@@ -285,6 +291,17 @@ const SolidCase kSolids[] = {
     {"sin(3*x)*cos(3*z)+2",
      [](double x, double z) { return std::sin(3 * x) * std::cos(3 * z) + 2; }, "-1", "-2", "1", "2",
      "3", "5", "-1"},
+    // One grid cell: its four edges are the solid's, split as its leaves are.
+    {"x*x+z*z+1",
+     [](double x, double z) { return x * x + z * z + 1; },
+     "-1",
+     "-1",
+     "1",
+     "1",
+     "1",
+     "1",
+     "0",
+     {6}},
 };
 
 // --solid with --refine: admesh, a checker of printable meshes, finds every
@@ -294,7 +311,7 @@ const SolidCase kSolids[] = {
 TEST(RefineExchange, ARefinedSolidIsWatertightAndHoldsTheVolumeUnderTheSurface) {
   const bool admesh = HaveCommand("admesh");
   for (const SolidCase& s : kSolids) {
-    for (const int levels : {2, 5}) {
+    for (const int levels : s.levels) {
       SCOPED_TRACE(std::string(s.formula) + ", " + std::to_string(levels));
       TempDir dir;
       const auto run = [&](const ExchangeFormat& f) {
