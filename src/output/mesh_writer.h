@@ -138,6 +138,10 @@ class MeshWriter {
   // three places in `points`, wound as a fan's.
   virtual void WriteCutFan(OutputChannel& /*out*/, std::span<const FanPoint> /*points*/,
                            std::span<const FanTriangle> /*triangles*/) {}
+  // Whether WriteFan reads the text of a point named before (first_use
+  // false); a format that numbers its points needs it only at first use.
+  // A fan point's text never depends on its PointPlace.
+  virtual bool FanRepeatsPoints() const { return true; }
   // The vertices in the file once the fans of `triangles` triangles are written.
   virtual std::uint64_t FanVertices(std::uint64_t triangles) const { return 3 * triangles; }
   // The file's lines after the last cell written (all of them, or those

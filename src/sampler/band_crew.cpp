@@ -1,5 +1,7 @@
 #include "sampler/band_crew.h"
 
+#include "sampler/refine_band.h"
+
 #include <sys/mman.h>
 #include <sys/resource.h>
 
@@ -37,13 +39,6 @@ class StartGate {
 
 namespace {
 
-// How many rows a band may run ahead of the writer. The slack absorbs the
-// moments a worker waits for a core; the bytes in flight stay about the same
-// whatever the number of rows. A ring holds two rows at least (a row takes its
-// low corners from the one before), so rows too wide for two in kBytesInFlight
-// take two rows' worth: about 60 MB for the union at 32767 cells a row.
-constexpr std::size_t kBytesInFlight = 8 << 20;
-constexpr int kMinRingDepth = 2, kMaxRingDepth = 64;
 // Held aside while the workers take their memory, so that the writer keeps
 // room for what it allocates during the sweep and after it.
 constexpr std::size_t kWriterRoom = 8 << 20;
@@ -57,16 +52,6 @@ bool AllocationsMayBeRefused() {
     if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) return true;
   }
   return false;
-}
-
-int RingDepth(int columns, const MeshWriter& mesh) {
-  // Three runs of points a row and, put together by the workers, the cells'
-  // records: about four records of three points each.
-  const std::size_t point = mesh.TypicalPointBytes();
-  const std::size_t cell = mesh.CellTextCapacity() > 0 ? 12 * point + 100 : 0;
-  const std::size_t row_bytes = static_cast<std::size_t>(columns) * (3 * point + cell);
-  const std::size_t depth = kBytesInFlight / std::max<std::size_t>(row_bytes, 1);
-  return static_cast<int>(std::clamp<std::size_t>(depth, kMinRingDepth, kMaxRingDepth));
 }
 
 // Address space taken and never touched: it counts against an address-space
@@ -92,16 +77,18 @@ class HeldRoom {
 
 }  // namespace
 
-BandCrew::BandCrew(const SweepSetup& s, int columns) {
+template <class B>
+BandCrew<B>::BandCrew(const typename B::Setup& setup, int columns) {
+  const SweepSetup& s = SweepOf(setup);
   int count = static_cast<int>(
       std::min<unsigned>(SweepWorkers(s.threads, std::thread::hardware_concurrency()), columns));
   // The rings take the most, and as much for few workers as for many: their
   // depth gives way first, then the workers. Threads refused after some
   // were started: as many workers as those.
-  int depth = RingDepth(columns, s.mesh);
+  int depth = B::RingDepth(columns, s.mesh);
   const bool reserve = AllocationsMayBeRefused();
   for (;;) {
-    const Attempt a = TryWorkers(s, columns, count, depth, reserve);
+    const Attempt a = TryWorkers(setup, columns, count, depth, reserve);
     if (a.ready == count) return;
     Dismiss();
     if (a.thread_refused && a.ready > 0) {
@@ -115,13 +102,14 @@ BandCrew::BandCrew(const SweepSetup& s, int columns) {
     }
   }
   // One band without a thread: the writer samples each row as it asks.
-  bands_.push_back(std::make_unique<Band>(s, 0, columns, kMinRingDepth));
+  bands_.push_back(std::make_unique<B>(setup, 0, columns, kMinRingDepth));
   if (reserve) bands_.back()->Reserve();
   bands_.back()->RunOnDemand();
 }
 
-BandCrew::Attempt BandCrew::TryWorkers(const SweepSetup& s, int columns, int count, int depth,
-                                       bool reserve) {
+template <class B>
+typename BandCrew<B>::Attempt BandCrew<B>::TryWorkers(const typename B::Setup& setup, int columns,
+                                                      int count, int depth, bool reserve) {
   gate_ = std::make_unique<StartGate>();
   // With one worker the writer's room is not held: a run too tight for it
   // may still have room enough.
@@ -143,7 +131,7 @@ BandCrew::Attempt BandCrew::TryWorkers(const SweepSetup& s, int columns, int cou
     for (int b = 0; b < count && !attempt.thread_refused; ++b) {
       const int first = static_cast<int>(static_cast<long>(columns) * b / count);
       const int last = static_cast<int>(static_cast<long>(columns) * (b + 1) / count);
-      bands_.push_back(std::make_unique<Band>(s, first, last, depth));
+      bands_.push_back(std::make_unique<B>(setup, first, last, depth));
       if (reserve) bands_.back()->Reserve();
       ++attempt.ready;
     }
@@ -159,15 +147,20 @@ BandCrew::Attempt BandCrew::TryWorkers(const SweepSetup& s, int columns, int cou
   return attempt;
 }
 
-void BandCrew::Dismiss() noexcept {
+template <class B>
+void BandCrew<B>::Dismiss() noexcept {
   threads_.clear();  // each joins: a worker that was not let run returns
   bands_.clear();
   gate_.reset();
 }
 
-BandCrew::~BandCrew() {
+template <class B>
+BandCrew<B>::~BandCrew() {
   for (auto& band : bands_) band->Stop();
   threads_.clear();
 }
+
+template class BandCrew<Band>;
+template class BandCrew<RefineBand>;
 
 }  // namespace hillcast

@@ -1,4 +1,9 @@
-// The sweep's workers: how many bands a sweep runs, and their threads.
+// The sweep's workers: how many bands a sweep runs, and their threads. The
+// plain sweep runs Bands, the refined sweep RefineBands: a band B is built
+// as B(setup, first, last, depth) from its B::Setup, for columns [first, last)
+// with a ring of `depth` rows (throwing std::bad_alloc); it says how deep its
+// ring may be with B::RingDepth(columns, mesh), takes its room ahead with
+// Reserve and runs as a BandRing. SweepOf(setup) is the sweep's setup.
 #pragma once
 #include <memory>
 #include <vector>
@@ -19,14 +24,15 @@ class StartGate;
 // the files. A single band whose thread is refused is sampled by the writer
 // itself; only when that band's memory cannot be had does the crew throw
 // std::bad_alloc.
+template <class B>
 class BandCrew {
  public:
-  BandCrew(const SweepSetup& s, int columns);
+  BandCrew(const typename B::Setup& setup, int columns);
   ~BandCrew();
   BandCrew(const BandCrew&) = delete;
   BandCrew& operator=(const BandCrew&) = delete;
 
-  std::vector<std::unique_ptr<Band>>& bands() { return bands_; }
+  std::vector<std::unique_ptr<B>>& bands() { return bands_; }
 
  private:
   struct Attempt {
@@ -36,11 +42,12 @@ class BandCrew {
   // Bands for `count` workers with rings of `depth` rows (and their texts'
   // room, with `reserve`), each sampled on its own thread once all have
   // their memory and thread (ready == count).
-  Attempt TryWorkers(const SweepSetup& s, int columns, int count, int depth, bool reserve);
+  Attempt TryWorkers(const typename B::Setup& setup, int columns, int count, int depth,
+                     bool reserve);
   void Dismiss() noexcept;
 
   std::unique_ptr<StartGate> gate_;
-  std::vector<std::unique_ptr<Band>> bands_;
+  std::vector<std::unique_ptr<B>> bands_;
   std::vector<std::unique_ptr<SizedThread>> threads_;
 };
 

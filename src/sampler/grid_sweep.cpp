@@ -64,7 +64,7 @@ struct Tally {
 
 // The figure the sweep shows once it has written as many cells as the
 // workers have sampled so far, in any band and row: -1 before the first.
-int FigureAhead(const GridPlan& grid, BandCrew& crew) {
+int FigureAhead(const GridPlan& grid, BandCrew<Band>& crew) {
   std::uint64_t sampled = 0;
   for (const auto& band : crew.bands()) sampled += band->CellsSampled();
   if (sampled == 0) return -1;
@@ -88,7 +88,7 @@ const BandRow* AwaitRow(Band& band, int r, const std::function<void()>& while_wa
 // figures are shown. The previous row's end is shown only once this row is
 // ready, so that a wait for the workers finds the console's cursor behind
 // the figure, as between cells. Returns false when the sweep stops here.
-bool WriteFinishedRow(MeshWriter& mesh, BandCrew& crew, int r, OutputChannel& out,
+bool WriteFinishedRow(MeshWriter& mesh, BandCrew<Band>& crew, int r, OutputChannel& out,
                       ProgressSink& progress, const std::function<void()>& while_waiting,
                       Tally* tally) {
   std::vector<const BandRow*> rows;
@@ -119,7 +119,7 @@ bool WriteFinishedRow(MeshWriter& mesh, BandCrew& crew, int r, OutputChannel& ou
 }
 
 // The rows of a format that writes every cell itself, in sweep order.
-bool WriteRowByCells(const SweepSetup& s, BandCrew& crew, int r, OutputChannel& out,
+bool WriteRowByCells(const SweepSetup& s, BandCrew<Band>& crew, int r, OutputChannel& out,
                      ProgressSink& progress, const std::function<void()>& while_waiting,
                      Tally* tally) {
   for (auto& band : crew.bands()) {
@@ -152,7 +152,7 @@ SweepOutcome SweepGrid(const SweepSetup& s, OutputChannel& out, ProgressSink& pr
     for (int r = 0; r < rows; ++r) progress.EndRow();
     return outcome;
   }
-  BandCrew crew(s, columns);
+  BandCrew<Band> crew(s, columns);
   Tally tally{&outcome, s.outline, {}};
   const std::function<void()> while_waiting = [&] {
     progress.ShowFigureAhead(FigureAhead(s.grid, crew));

@@ -19,7 +19,10 @@
 // its fan, so that every edge inside the mesh belongs to exactly two
 // triangles. The balance of a row of grid cells depends on the rows beside
 // it alone (what a cell of level k forces stays within half a grid cell of
-// it), so the sweep holds three rows of trees at a time.
+// it), so the sweep holds three rows of trees at a time. The same holds
+// across columns: the rows are refined on the sweep's workers, each a band
+// of columns (RefineBand), and written in sweep order by the writer, so the
+// files are the same for every thread count.
 //
 // Holes (--holes, --clip): a cell whose nine samples are not all defined
 // (CutDomain) is split down to the finest level, so that rims get fine, and

@@ -36,13 +36,17 @@ static_assert(static_cast<int>(CutSegment::kSpokeLowLeft) == CellCut::kFirstSpok
 static_assert(CutCell::kMaxRim == CellCut::kMaxRim &&
               CutCell::kMaxTriangles == CellCut::kMaxTriangles);
 
-constexpr std::size_t kReservedCuts = 64;             // a row's cut cells with room ahead
-constexpr int kWorkerNice = 5;                        // below the writer thread
-constexpr auto kNap = std::chrono::microseconds(50);  // a worker's wait for room
+constexpr std::size_t kBytesInFlight = 8 << 20;
+constexpr std::size_t kReservedCuts = 64;  // a row's cut cells with room ahead
+constexpr int kWorkerNice = 5;             // below the writer thread
 }  // namespace
 
+void LowerBandThreadPriority() noexcept {
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
+}
+
 Band::Band(const SweepSetup& s, int first, int last, int depth)
-    : s_(s), first_(first), last_(last), ring_(depth) {
+    : BandRing(first, last, s.grid.zs.cells(), depth), s_(s) {
   for (int c = first; c < last; ++c) {
     column_shares_.push_back(ColumnShare(s.grid.frame, s.grid.xs.corners[c]));
   }
@@ -50,14 +54,30 @@ Band::Band(const SweepSetup& s, int first, int last, int depth)
   if (room == 0) return;
   // Untouched until written: only the text itself takes memory. One block,
   // as every mapping made and unmapped costs all the band threads' cores.
-  texts_.reset(new char[room * ring_.size()]);
-  for (std::size_t i = 0; i < ring_.size(); ++i) ring_[i].cells = texts_.get() + i * room;
+  std::vector<BandRow>& rows = ring();
+  texts_.reset(new char[room * rows.size()]);
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i].cells = texts_.get() + i * room;
+}
+
+// How many rows a band may run ahead of the writer. The slack absorbs the
+// moments a worker waits for a core; the bytes in flight stay about the same
+// whatever the number of rows. A ring holds two rows at least (a row takes its
+// low corners from the one before), so rows too wide for two in kBytesInFlight
+// take two rows' worth: about 60 MB for the union at 32767 cells a row.
+int Band::RingDepth(int columns, const MeshWriter& mesh) {
+  // Three runs of points a row and, put together by the workers, the cells'
+  // records: about four records of three points each.
+  const std::size_t point = mesh.TypicalPointBytes();
+  const std::size_t cell = mesh.CellTextCapacity() > 0 ? 12 * point + 100 : 0;
+  const std::size_t row_bytes = static_cast<std::size_t>(columns) * (3 * point + cell);
+  const std::size_t depth = kBytesInFlight / std::max<std::size_t>(row_bytes, 1);
+  return static_cast<int>(std::clamp<std::size_t>(depth, kMinRingDepth, kMaxRingDepth));
 }
 
 void Band::Reserve() {
-  const std::size_t corners = static_cast<std::size_t>(last_ - first_) + 1;
+  const std::size_t corners = static_cast<std::size_t>(last() - first()) + 1;
   const std::size_t text = corners * s_.mesh.MostPointBytes() + kPointTextSlack;
-  for (BandRow& row : ring_) {
+  for (BandRow& row : ring()) {
     for (PointRow* points : {&row.low, &row.high, &row.centres}) {
       points->text.reserve(text);
       points->ends.reserve(corners);
@@ -81,65 +101,6 @@ void Band::Reserve() {
   }
 }
 
-void Band::Run() {
-  // The writer is the sweep's critical path: let it win a busy core.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
-  try {
-    Produce();
-  } catch (...) {
-    std::lock_guard lock(mutex_);
-    ring_[produced_ % Depth()].error = std::current_exception();
-    ++produced_;
-    cv_.notify_all();
-  }
-}
-
-const BandRow* Band::Await(int r, const std::function<void()>& while_waiting) {
-  if (on_demand_) ProduceOnDemand(r);
-  std::unique_lock lock(mutex_);
-  const auto ready = [&] { return produced_ > r || finished_; };
-  while (!ready()) {
-    writer_waiting_ = true;
-    const bool woken = cv_.wait_for(lock, kWaitTick, ready);
-    writer_waiting_ = false;
-    if (woken || !while_waiting) continue;
-    lock.unlock();
-    while_waiting();
-    lock.lock();
-  }
-  return produced_ > r ? &ring_[r % Depth()] : nullptr;
-}
-// Waking a thread costs the writer a system call, so it never wakes a
-// worker: a worker that finds the ring full naps and looks again.
-void Band::Release() {
-  std::lock_guard lock(mutex_);
-  ++consumed_;
-}
-void Band::Stop() {
-  std::lock_guard lock(mutex_);
-  stopping_ = true;
-  cv_.notify_all();
-}
-
-void Band::Produce() {
-  const int rows = s_.grid.zs.cells();
-  for (int r = 0; r < rows; ++r) {
-    {
-      std::unique_lock lock(mutex_);
-      while (produced_ - consumed_ >= Depth() && !stopping_) {
-        lock.unlock();
-        std::this_thread::sleep_for(kNap);
-        lock.lock();
-      }
-      if (stopping_) break;
-    }
-    if (!ProduceRow(r)) break;
-  }
-  std::lock_guard lock(mutex_);
-  finished_ = true;
-  cv_.notify_all();
-}
-
 void Band::FinishCells(BandRow& row, int r, int cells) {
   const Extended row_share = RowShare(s_.grid.frame, s_.grid.zs.corners[r]);
   row.figures.resize(static_cast<std::size_t>(cells));
@@ -149,28 +110,15 @@ void Band::FinishCells(BandRow& row, int r, int cells) {
   row.ForEachCell([&](int c, bool left_out, const CellCut* cut) {
     if (left_out) return;  // no text
     char* at = row.cells + row.cells_size;
-    row.cells_size += s_.mesh.PutCellText(row.Cell(c, first_ + c, r, cut), at);
+    row.cells_size += s_.mesh.PutCellText(row.Cell(c, first() + c, r, cut), at);
   });
-}
-
-// The writer has released every earlier row, so the slot is free; the
-// previous row's slot stays intact, as the ring holds at least two.
-void Band::ProduceOnDemand(int r) noexcept {
-  if (finished_ || produced_ > r) return;
-  try {
-    if (!ProduceRow(r) || produced_ == s_.grid.zs.cells()) finished_ = true;
-  } catch (...) {
-    ring_[produced_ % Depth()].error = std::current_exception();
-    ++produced_;
-    finished_ = true;
-  }
 }
 
 // The rim is cut here, on the band's thread: the writer only writes it.
 void Band::CutAlongRim(BandRow& row, int r, int c,
                        std::vector<std::pair<std::uint32_t, std::uint32_t>>* rim_spans) {
   const GridAxis &xs = s_.grid.xs, &zs = s_.grid.zs;
-  const int column = first_ + c;
+  const int column = first() + c;
   const Extended x0 = xs.corners[column], x1 = xs.corners[column + 1];
   const Extended z0 = zs.corners[r], z1 = zs.corners[r + 1];
   const Vector3 samples[5] = {
@@ -203,14 +151,13 @@ void Band::CutAlongRim(BandRow& row, int r, int c,
   row.cuts.push_back(cut);
 }
 
-bool Band::ProduceRow(int r) {
-  const int width = last_ - first_;
-  BandRow& row = ring_[r % Depth()];  // the writer is done with this slot
+bool Band::ProduceRow(int r, BandRow& row) {
+  const int width = last() - first();
   // The corners at this CellZ are the previous row's high corners; that
   // slot stays intact until the ring comes round to it again.
-  if (r > 0) row.low = ring_[(r - 1) % Depth()].high;
-  SampleCellRow(s_, first_, width, r, r == 0 ? &row.low : nullptr, &row.high, &row.centres,
-                &cells_sampled_);
+  if (r > 0) row.low = ring()[static_cast<std::size_t>((r - 1) % Depth())].high;
+  SampleCellRow(s_, first(), width, r, r == 0 ? &row.low : nullptr, &row.high, &row.centres,
+                cells_sampled());
   row.stop_at = -1;
   row.holes.clear();
   row.cut_cells.clear();
@@ -241,9 +188,6 @@ bool Band::ProduceRow(int r) {
     }
   }
   FinishCells(row, r, row.stop_at >= 0 ? row.stop_at : width);
-  std::lock_guard lock(mutex_);
-  ++produced_;
-  if (writer_waiting_) cv_.notify_all();
   return row.stop_at < 0;
 }
 

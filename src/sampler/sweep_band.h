@@ -2,20 +2,16 @@
 // the rows, sampling every point of a row once, so that a corner shared by
 // neighbouring cells is computed once; the writer takes the rows in order.
 #pragma once
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "sampler/band_ring.h"
 #include "sampler/grid_sweep.h"
 #include "sampler/point_row.h"
 
@@ -75,12 +71,12 @@ struct BandRow {
   bool AllWhole() const noexcept { return holes.empty() && cut_cells.empty(); }
 };
 
-// How often a writer that waits for a band looks up from the wait.
-inline constexpr std::chrono::milliseconds kWaitTick{20};
+inline const SweepSetup& SweepOf(const SweepSetup& s) noexcept { return s; }
 
 // A band of columns, sampled row by row on its own thread.
-class Band {
+class Band final : public BandRing<BandRow> {
  public:
+  using Setup = SweepSetup;
   // Takes the ring of `depth` rows; throws std::bad_alloc.
   Band(const SweepSetup& s, int first, int last, int depth);
 
@@ -91,51 +87,20 @@ class Band {
   // small blocks touch most pages, so only a sweep whose later allocations
   // could be refused takes it. Throws std::bad_alloc.
   void Reserve();
-  void Run();  // on the band's own thread
-  // For a band without a thread of its own: the writer samples each row
-  // when it asks for it.
-  void RunOnDemand() noexcept { on_demand_ = true; }
-  // Waits for row r; nullptr when the band stopped before producing it.
-  // While it waits, while_waiting (if any) is called every kWaitTick, on the
-  // waiting thread and outside the band's lock; what it throws ends the wait.
-  const BandRow* Await(int r, const std::function<void()>& while_waiting = {});
-  // The writer is done with its oldest row.
-  void Release();
-  void Stop();
-  int first() const noexcept { return first_; }
-  int last() const noexcept { return last_; }
-  // The cells whose five points are sampled, over every row so far: a row's
-  // cells are complete one after another, not only at its end.
-  std::uint64_t CellsSampled() const noexcept {
-    return cells_sampled_.load(std::memory_order_relaxed);
-  }
+  // How many rows a band may run ahead of the writer (BandCrew).
+  static int RingDepth(int columns, const MeshWriter& mesh);
 
  private:
-  void Produce();
+  bool ProduceRow(int r, BandRow& row) override;  // false after a row that stops the band
   // The cells' figures and, when the format allows, their records.
   void FinishCells(BandRow& row, int r, int cells);
-  bool ProduceRow(int r);  // false after a row that stops the band
   // Cuts cell c of the row along the rim, or lists it as left out.
   void CutAlongRim(BandRow& row, int r, int c,
                    std::vector<std::pair<std::uint32_t, std::uint32_t>>* rim_spans);
-  void ProduceOnDemand(int r) noexcept;
 
   const SweepSetup& s_;
-  const int first_, last_;
   std::vector<Extended> column_shares_;  // of the band's columns, for the figures
-  int Depth() const noexcept { return static_cast<int>(ring_.size()); }
-
-  std::vector<BandRow> ring_;
-  std::unique_ptr<char[]> texts_;  // the rows' records, one block for the ring
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  int produced_ = 0, consumed_ = 0;
-  bool writer_waiting_ = false;
-  bool stopping_ = false, finished_ = false;
-  bool on_demand_ = false;
-  // Written by the band's producer alone; on a line of its own, as the
-  // producer writes it after every cell.
-  alignas(64) std::atomic<std::uint64_t> cells_sampled_{0};
+  std::unique_ptr<char[]> texts_;        // the rows' records, one block for the ring
 };
 
 }  // namespace hillcast

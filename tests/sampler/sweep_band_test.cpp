@@ -136,7 +136,7 @@ TEST_F(BandTest, FewerColumnsThanThreadsGiveOneColumnABand) {
     SCOPED_TRACE(std::to_string(c.columns) + " columns, " + std::to_string(c.threads) + " threads");
     Plan("x", c.columns, 2);
     const SweepSetup setup = SetupOf(c.threads);
-    BandCrew crew(setup, c.columns);
+    BandCrew<Band> crew(setup, c.columns);
     ASSERT_EQ(static_cast<int>(crew.bands().size()), c.bands);
     int next = 0;  // the bands cover the columns once, in order, none empty
     for (const auto& band : crew.bands()) {

@@ -42,6 +42,7 @@ class Mesh2Mesh final : public MeshWriter {
   // The ring's and the centre's first uses become vertex entries, in that
   // order; each edge of the ring a face.
   bool WritesFans() const override { return fans_; }
+  bool FanRepeatsPoints() const override { return false; }
   void WriteFan(OutputChannel& out, std::span<const FanPoint> ring,
                 const FanPoint& centre) override;
   // The points' first uses become vertex entries, in the order given; each
