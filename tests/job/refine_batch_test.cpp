@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -94,6 +96,58 @@ TEST(RefineBatch, TheFilesDoNotDependOnTheThreads) {
     std::string one = ReadFile("one.inc"), six = ReadFile("six.inc");
     for (std::size_t p; (p = six.find("six")) != std::string::npos;) six.replace(p, 3, "one");
     EXPECT_EQ(one, six);
+  }
+}
+
+// The bands of columns that refine a grid on the workers meet at every
+// column edge with one column a band; their files, and a stop's message,
+// are the single thread's to the byte.
+TEST(RefineBatch, EveryThreadCountWritesTheSingleThreadsBytes) {
+  const struct {
+    const char* formula;
+    const char *low, *high, *xsteps, *zsteps, *more;
+  } cases[] = {
+      {kBump, "-2", "2.3", "12", "10", "--refine 5"},
+      {"1/(x*x+z*z+0.1)", "-2", "2", "9", "7", "--refine 8"},
+      {"sin(x)*cos(z)", "-4", "4", "20", "13", "--refine 3 --tolerance 0.0001"},
+      {"x*x-z*z", "-1", "1", "5", "3", "--refine 6 --tolerance 0.00001"},
+      {"sin(3*x)*z", "-1", "1.3", "1", "4", "--refine 7"},
+      {"1/(x-0.65)", "-1", "1", "8", "6", "--refine 4"},  // stops in row 0, band 6 of 7
+      {"1/(1+100*(x*x+z*z))+1/(z-0.9)", "-1", "1", "6", "10", "--refine 6"},  // stops in row 9
+      // Rim points on the edges between bands and rows, and leaves left out.
+      {"sqrt(1-(x*x+z*z))", "-1.1", "1.2", "9", "7", "--refine 5 --holes"},
+      {"ln(x+z)", "-1", "1", "8", "8", "--refine 4 --holes"},
+      {"sin(x)*cos(z)", "-4", "4", "12", "12", "--refine 3 --clip -0.5,0.5"},
+  };
+  for (const auto& c : cases) {
+    for (const char* format : {"union", "mesh2"}) {
+      SCOPED_TRACE(std::string(c.formula) + " " + c.more + " --format " + format);
+      TempDir dir;
+      const std::string more = std::string(c.more) + " --format " + format;
+      const auto run = [&](const char* threads) {
+        CommandResult r = RunBatch(c.formula, c.low, c.low, c.high, c.high, c.xsteps, c.zsteps,
+                                   std::string("t") + threads, more + " --threads " + threads);
+        std::string inc = std::filesystem::exists(std::string("t") + threads + ".inc")
+                              ? ReadFile(std::string("t") + threads + ".inc")
+                              : "";
+        for (std::string* text : {&r.output, &inc}) {
+          for (std::size_t p; (p = text->find(std::string("t") + threads)) != std::string::npos;) {
+            text->replace(p, 1 + std::strlen(threads), "NAME");
+          }
+        }
+        // The time the run took is the one difference in the summary.
+        r.output = std::regex_replace(r.output, std::regex(", [0-9.]+ s"), "");
+        return std::pair{r, inc};
+      };
+      const auto [one, one_inc] = run("1");
+      for (const char* threads : {"2", "7"}) {
+        SCOPED_TRACE(std::string("--threads ") + threads);
+        const auto [many, many_inc] = run(threads);
+        EXPECT_EQ(one.status, many.status);
+        EXPECT_EQ(one.output, many.output);
+        EXPECT_TRUE(one_inc == many_inc) << "the files differ";
+      }
+    }
   }
 }
 
