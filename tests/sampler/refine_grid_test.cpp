@@ -38,7 +38,16 @@ class RecordingMesh final : public MeshWriter {
     text->append(reinterpret_cast<const char*>(values), sizeof values);
     text->push_back(role == PointRole::kCentre ? 'c' : role == PointRole::kRim ? 'r' : 'k');
   }
-  void WriteCell(OutputChannel&, const CellPoints&) override {}
+  // The plain sweep's cut cells (--holes), recorded as the refined ones are.
+  void WriteCell(OutputChannel&, const CellPoints& cell) override {
+    if (cell.cut == nullptr) return;
+    for (int t = 0; t < cell.cut->triangle_count; ++t) {
+      const std::uint8_t* v = cell.cut->triangle[t];
+      cut.insert(
+          {Read(cell.PointText(v[0])), Read(cell.PointText(v[1])), Read(cell.PointText(v[2]))});
+    }
+    for (int k = 0; k < cell.cut->rim_count; ++k) rim_values.insert(Values(cell.cut->rim_text[k]));
+  }
   void WriteClosing(OutputChannel&) override {}
   bool WritesFans() const override { return true; }
   void WriteFan(OutputChannel&, std::span<const FanPoint> ring, const FanPoint& centre) override {
@@ -53,26 +62,39 @@ class RecordingMesh final : public MeshWriter {
     Index(centre);
   }
   void WriteCutFan(OutputChannel&, std::span<const FanPoint> points,
-                   std::span<const FanTriangle> cut) override {
+                   std::span<const FanTriangle> cut_triangles) override {
     EXPECT_LE(points.size(), 13u);
-    EXPECT_GE(cut.size(), 1u);
-    EXPECT_LE(cut.size(), 8u);
-    for (const FanTriangle& t : cut) {
+    EXPECT_GE(cut_triangles.size(), 1u);
+    EXPECT_LE(cut_triangles.size(), 8u);
+    for (const FanTriangle& t : cut_triangles) {
       triangles.push_back({Read(points[t[0]]), Read(points[t[1]]), Read(points[t[2]])});
+    }
+    for (const FanTriangle& t : cut_triangles) {
+      cut.insert({Read(points[t[0]]), Read(points[t[1]]), Read(points[t[2]])});
     }
     for (const FanPoint& p : points) {
       Index(p);
-      if (p.text.back() == 'r') rims.insert(Read(p));
+      if (p.text.back() == 'r') {
+        rims.insert(Read(p));
+        rim_values.insert(Values(p.text));
+      }
     }
   }
   std::uint64_t VerticesWritten(std::uint64_t) const override { return 0; }
   std::size_t TypicalPointBytes() const override { return 8; }
   std::size_t MostPointBytes() const override { return 80; }
 
-  static Point Read(const FanPoint& p) {
+  static Point Read(std::string_view text) {
     Extended values[4];
-    std::memcpy(values, p.text.data(), sizeof values);
+    std::memcpy(values, text.data(), sizeof values);
     return {values[0], values[1], values[2]};
+  }
+  static Point Read(const FanPoint& p) { return Read(p.text); }
+  // A point's vertex and its normal's y.
+  static std::array<Extended, 4> Values(std::string_view text) {
+    std::array<Extended, 4> values;
+    std::memcpy(values.data(), text.data(), sizeof values);
+    return values;
   }
   // A point keeps its number, and is new the first time it is named.
   void Index(const FanPoint& p) {
@@ -87,6 +109,8 @@ class RecordingMesh final : public MeshWriter {
   std::vector<Triangle> triangles;
   std::map<Point, std::uint64_t> numbers;
   std::set<Point> rims;  // the rim points (PointRole::kRim)
+  std::set<std::array<Extended, 4>> rim_values;
+  std::multiset<Triangle> cut;  // the triangles of cut cells
 };
 
 struct RefinedRun {
@@ -349,6 +373,28 @@ TEST(RefineGrid, NormalsThatTurnSplitABendTheHeightsMiss) {
   const std::size_t peak = far_from_peak("100/(1+100*(x*x+z*z))");
   EXPECT_LE(peak, 4u * 6 * 6 + 12);  // the 6 x 6 grid cells there left whole, or nearly
   EXPECT_GT(far_from_peak("100/(1+100*(x*x+z*z))+0.05*sin(8*x)"), 4 * peak);
+}
+
+// A finest cell is cut as the plain grid cuts the cell at its place: where
+// the positions agree bit for bit (steps of a power of two), the refined
+// dome's rim points, their normals and its cut triangles are those of the
+// plain grid of the finest step.
+TEST(RefineGrid, AFinestCellIsCutAsThePlainGridCutsIt) {
+  RefinedRun refined;
+  Refine("sqrt(1-(x*x+z*z))", -1, 1, 4, 3, &refined, kDefaultTolerance, true);
+  GridPlan grid;
+  ASSERT_FALSE(PlanGrid(-1, -1, 1, 1, 32, 32, &grid));
+  ASSERT_EQ(grid.frame.XStep, 0.0625L);
+  RecordingMesh plain;
+  OutputChannel out;
+  NullProgress progress;
+  const SweepSetup setup{refined.formula, grid, plain, 1, true};
+  const SweepOutcome swept = SweepGrid(setup, out, progress);
+  ASSERT_FALSE(swept.failure);
+  EXPECT_EQ(refined.outcome.swept.cut, swept.cut);
+  EXPECT_GT(plain.rim_values.size(), 100u);
+  EXPECT_TRUE(refined.mesh.rim_values == plain.rim_values);
+  EXPECT_TRUE(refined.mesh.cut == plain.cut);
 }
 
 }  // namespace
