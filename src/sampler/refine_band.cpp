@@ -265,16 +265,27 @@ std::uint8_t RefineBand::EdgesOf(UnitPoint p) const noexcept {
 bool RefineBand::NotFlat(int column, int row, const RefineTree::Leaf& leaf) {
   const int span = units_ >> leaf.level, half = span / 2;
   Extended y[3][3];
+  int undefined = 0;
   for (int j = 0; j < 3; ++j) {
     for (int i = 0; i < 3; ++i) {
       const Sample& s = SampleAt(Global(column, row, leaf.x + i * half, leaf.z + j * half));
-      // With holes a leaf that touches a point without value is split down
-      // to the finest cells, which are cut along the rim; without, it is
-      // written as it is and its points tell.
-      if (s.undefined) return s_.holes;
-      y[j][i] = s.y;
+      if (!s.undefined) {
+        y[j][i] = s.y;
+      } else if (!s_.holes) {
+        return false;
+      } else {
+        ++undefined;
+      }
     }
   }
+  // With holes a leaf that meets the rim (samples with and without a value)
+  // is split down to the finest cells, which are cut along it; one without
+  // any value is left out whole, as the plain sweep leaves out such a cell,
+  // instead of spending the finest cells on the region that has none.
+  // Without holes a point without value stops the run when the leaf is
+  // written.
+  if (undefined == 9) return false;
+  if (undefined > 0) return true;
   if (Departs(y, threshold_)) return true;
   // The normals of the corners and edge midpoints, which are written as
   // corners wherever they are written (a centre's waits for the split).

@@ -24,8 +24,9 @@
 // of columns (RefineBand), and written in sweep order by the writer, so the
 // files are the same for every thread count.
 //
-// Holes (--holes, --clip): a cell whose nine samples are not all defined
-// (CutDomain) is split down to the finest level, so that rims get fine, and
+// Holes (--holes, --clip): a cell whose nine samples are some defined
+// (CutDomain) and some not is split down to the finest level, so that rims
+// get fine (one whose samples are all undefined is left out whole), and
 // a finest leaf that meets a point without value is cut along the rim by
 // CutFannedCell at the finest step, as the plain sweep cuts a cell: a rim
 // point on an edge is the one the leaf across finds, bit for bit, numbered

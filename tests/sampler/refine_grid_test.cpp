@@ -395,6 +395,9 @@ TEST(RefineGrid, AFinestCellIsCutAsThePlainGridCutsIt) {
   EXPECT_GT(plain.rim_values.size(), 100u);
   EXPECT_TRUE(refined.mesh.rim_values == plain.rim_values);
   EXPECT_TRUE(refined.mesh.cut == plain.cut);
+  // The region without values is left out in coarse cells, not split down
+  // to the finest ones: fewer leaves left out than cut along the rim.
+  EXPECT_LT(refined.outcome.swept.left_out, refined.outcome.swept.cut);
 }
 
 }  // namespace
