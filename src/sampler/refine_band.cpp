@@ -38,11 +38,10 @@ bool Departs(const Extended (&y)[3][3], Extended threshold) noexcept {
 // dot product below cos(10 degrees) times their lengths.
 constexpr Extended kCosMostTurn = 0.98480775301220805936674302458952L;
 
-bool Turns(const Vector3& a, const Vector3& b) noexcept {
+// a_squared and b_squared: their squared lengths.
+bool Turns(const Vector3& a, const Vector3& b, Extended a_squared, Extended b_squared) noexcept {
   const Extended dot = a.x * b.x + a.y * b.y + a.z * b.z;
-  const Extended lengths =
-      std::sqrt((a.x * a.x + a.y * a.y + a.z * a.z) * (b.x * b.x + b.y * b.y + b.z * b.z));
-  return dot < kCosMostTurn * lengths;
+  return dot < kCosMostTurn * std::sqrt(a_squared * b_squared);
 }
 
 constexpr std::size_t kBytesInFlight = 8 << 20;  // as the plain sweep's bands
@@ -264,11 +263,13 @@ std::uint8_t RefineBand::EdgesOf(UnitPoint p) const noexcept {
 
 bool RefineBand::NotFlat(int column, int row, const RefineTree::Leaf& leaf) {
   const int span = units_ >> leaf.level, half = span / 2;
+  Sample* samples[3][3];
   Extended y[3][3];
   int undefined = 0;
   for (int j = 0; j < 3; ++j) {
     for (int i = 0; i < 3; ++i) {
-      const Sample& s = SampleAt(Global(column, row, leaf.x + i * half, leaf.z + j * half));
+      Sample& s = SampleAt(Global(column, row, leaf.x + i * half, leaf.z + j * half));
+      samples[j][i] = &s;
       if (!s.undefined) {
         y[j][i] = s.y;
       } else if (!s_.holes) {
@@ -290,18 +291,22 @@ bool RefineBand::NotFlat(int column, int row, const RefineTree::Leaf& leaf) {
   // The normals of the corners and edge midpoints, which are written as
   // corners wherever they are written (a centre's waits for the split).
   Vector3 normals[8];
+  Extended squares[8];  // their squared lengths
   int count = 0;
   for (int j = 0; j < 3; ++j) {
     for (int i = 0; i < 3; ++i) {
       if (i == 1 && j == 1) continue;
       const UnitPoint p = Global(column, row, leaf.x + i * half, leaf.z + j * half);
-      Sample& sample = SampleAt(p);
-      if (NormalAt(p, false, sample)) normals[count++] = sample.normal;
+      Sample& sample = *samples[j][i];
+      if (!NormalAt(p, false, sample)) continue;
+      const Vector3& n = sample.normal;
+      normals[count] = n;
+      squares[count++] = n.x * n.x + n.y * n.y + n.z * n.z;
     }
   }
   for (int a = 0; a < count; ++a) {
     for (int b = a + 1; b < count; ++b) {
-      if (Turns(normals[a], normals[b])) return true;
+      if (Turns(normals[a], normals[b], squares[a], squares[b])) return true;
     }
   }
   return false;
@@ -397,15 +402,16 @@ bool RefineBand::NameCell(int r, int c, FanRow& row) {
   const RefineTree& tree = Trees(r)[static_cast<std::size_t>(c - window_first_)];
   tree.ForEachLeaf([&](const RefineTree::Leaf& leaf) {
     const int n = FanOf(r, c, leaf, &at);
-    fan_.insert(fan_.end(), at.begin(), at.begin() + n + 1);
+    for (int i = 0; i <= n; ++i) fan_.push_back({at[static_cast<std::size_t>(i)], nullptr});
     fans_.push_back({leaf, n});
   });
+  for (auto& [p, sample] : fan_) sample = &SampleAt(p);
   if (!s_.holes) {
     std::size_t k = 0;
     for (const auto& [leaf, n] : fans_) {
       for (int i = 0; i <= n; ++i, ++k) {
-        const UnitPoint p = fan_[k];
-        Sample& sample = SampleAt(p);
+        const UnitPoint p = fan_[k].first;
+        Sample& sample = *fan_[k].second;
         SampleFailure failure = FailureOf(p, sample.failure);
         if (!failure && !NormalAt(p, i == n, sample)) failure = FailureOf(p, sample.normal_failure);
         if (failure) {
@@ -422,16 +428,16 @@ bool RefineBand::NameCell(int r, int c, FanRow& row) {
     const std::size_t begin = k;
     k += static_cast<std::size_t>(n) + 1;
     bool whole = true;
-    for (std::size_t i = begin; i < k && whole; ++i) whole = !SampleAt(fan_[i]).undefined;
+    for (std::size_t i = begin; i < k && whole; ++i) whole = !fan_[i].second->undefined;
     if (!whole) {
       CutLeaf(r, c, leaf, row);
       continue;
     }
     for (std::size_t i = begin; i < k; ++i) {
       const bool centre = i + 1 == k;
-      Sample& sample = SampleAt(fan_[i]);
-      NormalAt(fan_[i], centre, sample);
-      Name(r, c, fan_[i], sample, {sample.x, sample.y, sample.z}, sample.normal,
+      const auto [p, sample] = fan_[i];
+      NormalAt(p, centre, *sample);
+      Name(r, c, p, *sample, {sample->x, sample->y, sample->z}, sample->normal,
            centre ? PointRole::kCentre : PointRole::kCorner, row);
     }
     row.leaves.push_back({static_cast<std::uint8_t>(n), 0, 0});

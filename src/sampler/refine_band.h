@@ -156,7 +156,7 @@ class RefineBand final : public BandRing<FanRow> {
   std::array<std::vector<RefineTree>, 3> trees_;
   std::array<std::unique_ptr<PointStore>, 3> stores_;   // by row of the points' z
   int window_low_ = 0, window_high_ = 0;                // the rows whose trees are held
-  std::vector<UnitPoint> fan_;                          // one cell's fan points
+  std::vector<std::pair<UnitPoint, Sample*>> fan_;      // one cell's fan points
   std::vector<std::pair<RefineTree::Leaf, int>> fans_;  // one cell's leaves and rings
   std::vector<RefineTree::Leaf> leaves_;
 };
