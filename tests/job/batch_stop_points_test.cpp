@@ -81,6 +81,11 @@ TEST(BatchStopPoints, ASignalStopsTheRunUpToTheCommitPointAndNeverAfter) {
       {"the first rename", "--format mesh2", "rename:1", true},
       {"the second rename", "", "rename:2", true},
       {"after the last rename", "--pretty", "rename:2:after", true},
+      // A refined mesh2's vertices wait in a spill file too.
+      {"the first chunk of the vertices' copy", "--format mesh2 --refine 2", "spill-read:1", false},
+      {"a chunk of the faces' copy", "--format mesh2 --refine 2", "spill-read:150", false},
+      {"the folder's lock taken for the commit", "--refine 2", "lock:1", false},
+      {"the first rename", "--format mesh2 --refine 2", "rename:1", true},
   };
   for (const StopPoint& point : points) {
     const std::string arguments = Arguments(point.format);

@@ -3,15 +3,21 @@
 // thread count, the two formats describing the same triangles, POV-Ray
 // taking them, and the refusals.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -19,6 +25,8 @@
 #include "job/batch_tool.h"
 #include "job/exchange_files.h"
 #include "temp_dir.h"
+
+extern char** environ;
 
 namespace hillcast::testing {
 namespace {
@@ -146,6 +154,45 @@ TEST(RefineBatch, EveryThreadCountWritesTheSingleThreadsBytes) {
         EXPECT_EQ(one.status, many.status);
         EXPECT_EQ(one.output, many.output);
         EXPECT_TRUE(one_inc == many_inc) << "the files differ";
+      }
+    }
+  }
+}
+
+// A break signal while the bands refine (slow powers: every sample takes
+// long) stops the workers and the writer alike and ends the tool as the
+// signal would; the earlier files stay as they were, and nothing else.
+TEST(RefineBatch, ABreakSignalWhileRefiningLeavesTheEarlierFiles) {
+  for (const char* format : {"union", "mesh2"}) {
+    for (const char* threads : {"", " --threads 1"}) {
+      for (const int signal_number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(std::string(format) + threads + ", signal " + std::to_string(signal_number));
+        TempDir dir;
+        std::ofstream("big.pov", std::ios::binary) << "earlier scene\r\n";
+        std::ofstream("big.inc", std::ios::binary) << "earlier mesh\r\n";
+        const std::string command =
+            "exec " + BuildDir() +
+            "/hillcast-batch --formula '(1+x/25000000)^2147483647' --x1 -1 --z1 -1 --x2 1 --z2 1"
+            " --xsteps 30 --zsteps 30 --name big --quiet --no-space-check --refine 4 --format " +
+            format + threads;
+        const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
+                  0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        kill(pid, signal_number);
+        int raw = 0;
+        waitpid(pid, &raw, 0);
+        ASSERT_TRUE(WIFSIGNALED(raw)) << "ended with status " << WEXITSTATUS(raw);
+        EXPECT_EQ(WTERMSIG(raw), signal_number);
+        EXPECT_EQ(ReadFile("big.pov"), "earlier scene\r\n");
+        EXPECT_EQ(ReadFile("big.inc"), "earlier mesh\r\n");
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(".")) {
+          names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"big.inc", "big.pov"}));
       }
     }
   }
