@@ -38,10 +38,42 @@ bool Departs(const Extended (&y)[3][3], Extended threshold) noexcept {
 // dot product below cos(10 degrees) times their lengths.
 constexpr Extended kCosMostTurn = 0.98480775301220805936674302458952L;
 
-// a_squared and b_squared: their squared lengths.
+// a_squared and b_squared: their squared lengths. The square root is the
+// test's dearest part: where the squares of both sides differ by far more
+// than their rounding (a few units in the last place), they decide it alone,
+// and the result is the root's.
+constexpr Extended kCosMostTurnSquared = kCosMostTurn * kCosMostTurn;
+constexpr Extended kSquaresMargin = 1e-12L;
+
 bool Turns(const Vector3& a, const Vector3& b, Extended a_squared, Extended b_squared) noexcept {
   const Extended dot = a.x * b.x + a.y * b.y + a.z * b.z;
-  return dot < kCosMostTurn * std::sqrt(a_squared * b_squared);
+  const Extended lengths_squared = a_squared * b_squared;
+  if (dot > 0) {
+    const Extended bound = kCosMostTurnSquared * lengths_squared;
+    if (dot * dot > bound * (1 + kSquaresMargin)) return false;
+    if (dot * dot < bound * (1 - kSquaresMargin)) return true;
+  }
+  return dot < kCosMostTurn * std::sqrt(lengths_squared);
+}
+
+// Whether every normal lies within 4.9 degrees of the first: then no two are
+// 10 degrees apart (the angles add up), far from where the rounding of Turns
+// could decide otherwise, and the pairs need no test of their own. Most
+// cells of a smooth surface are settled so, by one test a normal.
+constexpr Extended kCosHalfTurnSquared = 0.992703949241745L;  // cos(4.9 degrees)^2
+
+bool WithinHalfTurn(const Vector3* normals, const Extended* squares, int count) noexcept {
+  if (count < 2) return true;
+  const Vector3& first = normals[0];
+  for (int i = 1; i < count; ++i) {
+    const Vector3& n = normals[i];
+    const Extended dot = first.x * n.x + first.y * n.y + first.z * n.z;
+    if (!(dot > 0)) return false;
+    if (!(dot * dot > kCosHalfTurnSquared * (squares[0] * squares[i]) * (1 + kSquaresMargin))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 constexpr std::size_t kBytesInFlight = 8 << 20;  // as the plain sweep's bands
@@ -304,6 +336,7 @@ bool RefineBand::NotFlat(int column, int row, const RefineTree::Leaf& leaf) {
       squares[count++] = n.x * n.x + n.y * n.y + n.z * n.z;
     }
   }
+  if (WithinHalfTurn(normals, squares, count)) return false;
   for (int a = 0; a < count; ++a) {
     for (int b = a + 1; b < count; ++b) {
       if (Turns(normals[a], normals[b], squares[a], squares[b])) return true;
