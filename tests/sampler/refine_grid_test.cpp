@@ -400,5 +400,46 @@ TEST(RefineGrid, AFinestCellIsCutAsThePlainGridCutsIt) {
   EXPECT_LT(refined.outcome.swept.left_out, refined.outcome.swept.cut);
 }
 
+// The writer shows the figure of every grid cell once, in sweep order and
+// counted one by one, and a line end after every row, however many bands
+// refine the rows.
+class SweepOrderProgress final : public ProgressSink {
+ public:
+  void Begin(std::uint64_t cells) override { begun = cells; }
+  void ShowFigure(int figure, std::uint64_t cells_done) override {
+    EXPECT_GE(figure, last_figure);
+    EXPECT_EQ(cells_done, last_done + 1);
+    last_figure = figure;
+    last_done = cells_done;
+  }
+  void EndRow() override {
+    EXPECT_EQ(last_done, begun / 8 * ++rows) << "a row's end before its last cell";
+  }
+  void ShowDone() override {}
+
+  std::uint64_t begun = 0, last_done = 0, rows = 0;
+  int last_figure = 0;
+};
+
+TEST(RefineGrid, ShowsEachGridCellsFigureInSweepOrderOnAnyThreads) {
+  for (const unsigned threads : {1u, 3u, 8u}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    GridPlan grid;
+    Extended low = -2, high = 2;
+    ASSERT_FALSE(PlanGrid(low, low, high, high, 8, 8, &grid));
+    const CompiledFormula formula = CompileFormula("1/(1+100*(x*x+z*z))");
+    RecordingMesh mesh;
+    OutputChannel out;
+    SweepOrderProgress progress;
+    const SweepSetup setup{formula, grid, mesh, threads, false};
+    const RefineOutcome outcome = RefineGrid(setup, {5, kDefaultTolerance}, out, progress);
+    EXPECT_GT(outcome.swept.cells, 64u);
+    EXPECT_EQ(progress.begun, 64u);
+    EXPECT_EQ(progress.last_done, 64u);
+    EXPECT_EQ(progress.rows, 8u);
+    EXPECT_GE(progress.last_figure, 87);
+  }
+}
+
 }  // namespace
 }  // namespace hillcast
