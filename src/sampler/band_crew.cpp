@@ -119,31 +119,43 @@ typename BandCrew<B>::Attempt BandCrew<B>::TryWorkers(const typename B::Setup& s
   // the rings of an earlier attempt left behind cannot give room for them.
   Attempt attempt;
   StartGate* gate = gate_.get();
+  // Worker t takes bands t, t + count, t + 2 count ...: neighbouring columns
+  // go to different workers.
+  const int per = std::max(1, B::BandsPerWorker(columns, count));
+  const int total = count * per;
+  int bands_ready = 0;
   try {
     threads_.reserve(static_cast<std::size_t>(count));
-    bands_.reserve(static_cast<std::size_t>(count));
-    for (int b = 0; b < count && !attempt.thread_refused; ++b) {
+    bands_.reserve(static_cast<std::size_t>(total));
+    for (int t = 0; t < count && !attempt.thread_refused; ++t) {
       threads_.push_back(std::make_unique<SizedThread>());
-      attempt.thread_refused = !threads_.back()->Start(kSmallThreadStack, [this, b, gate] {
-        if (gate->Await()) bands_[static_cast<std::size_t>(b)]->Run();
+      attempt.thread_refused = !threads_.back()->Start(kSmallThreadStack, [this, t, count, gate] {
+        if (!gate->Await()) return;
+        std::vector<BandRing<typename B::Row>*> group;
+        for (std::size_t b = static_cast<std::size_t>(t); b < bands_.size(); b += count) {
+          group.push_back(bands_[b].get());
+        }
+        if (group.size() == 1) return group.front()->Run();
+        BandRing<typename B::Row>::RunGroup(group);
       });
     }
-    for (int b = 0; b < count && !attempt.thread_refused; ++b) {
-      const int first = static_cast<int>(static_cast<long>(columns) * b / count);
-      const int last = static_cast<int>(static_cast<long>(columns) * (b + 1) / count);
+    for (int b = 0; b < total && !attempt.thread_refused; ++b) {
+      const int first = static_cast<int>(static_cast<long>(columns) * b / total);
+      const int last = static_cast<int>(static_cast<long>(columns) * (b + 1) / total);
       bands_.push_back(std::make_unique<B>(setup, first, last, depth));
       if (reserve) bands_.back()->Reserve();
-      ++attempt.ready;
+      ++bands_ready;
     }
   } catch (const std::bad_alloc&) {
-    // No memory for a band's ring: ready tells how many had theirs.
+    // No memory for a band's ring: ready tells how many workers had theirs.
   } catch (...) {
     gate_->Decide(false);  // so that the threads can be joined
     throw;
   }
+  attempt.ready = bands_ready / per;
   // With a thread refused, ready tells how many were started.
   if (attempt.thread_refused) attempt.ready = static_cast<int>(threads_.size()) - 1;
-  gate_->Decide(attempt.ready == count);
+  gate_->Decide(bands_ready == total && !attempt.thread_refused);
   return attempt;
 }
 

@@ -35,13 +35,24 @@ class BandRing {
   // the band, or Stop.
   void Run() {
     LowerPriority();
-    try {
-      Produce();
-    } catch (...) {
-      std::lock_guard lock(mutex_);
-      ring_[Slot(produced_)].error = std::current_exception();
-      ++produced_;
-      cv_.notify_all();
+    for (int r = 0; Step(r); ++r) {}
+  }
+  // On one thread for several bands: row by row, each band's row in turn,
+  // so that bands whose rows take long share the thread with others.
+  static void RunGroup(const std::vector<BandRing*>& group) {
+    LowerPriority();
+    std::vector<bool> done(group.size(), false);
+    for (int r = 0;; ++r) {
+      bool any = false;
+      for (std::size_t i = 0; i < group.size(); ++i) {
+        if (done[i]) continue;
+        if (group[i]->Step(r)) {
+          any = true;
+        } else {
+          done[i] = true;
+        }
+      }
+      if (!any) return;
     }
   }
   // For a band without a thread of its own: the writer produces each row
@@ -70,6 +81,7 @@ class BandRing {
   // finds the ring full naps and looks again.
   void Release() {
     std::lock_guard lock(mutex_);
+    bytes_in_flight_ -= row_bytes_[Slot(consumed_)];
     ++consumed_;
   }
   void Stop() {
@@ -87,7 +99,18 @@ class BandRing {
 
  protected:
   BandRing(int first, int last, int rows, int depth)
-      : first_(first), last_(last), rows_(rows), ring_(static_cast<std::size_t>(depth)) {}
+      : first_(first),
+        last_(last),
+        rows_(rows),
+        ring_(static_cast<std::size_t>(depth)),
+        row_bytes_(static_cast<std::size_t>(depth), 0) {}
+
+  // For a band whose rows differ in size: the bytes a produced row holds.
+  // While its rows the writer has not released hold more than the budget
+  // (SetByteBudget), the producer waits, however deep the ring; a single
+  // row may always be in flight.
+  virtual std::size_t RowBytes(const Row& /*row*/) const { return 0; }
+  void SetByteBudget(std::size_t bytes) noexcept { byte_budget_ = bytes; }
 
   // Fills the ring's slot of row r, which the writer is done with; the slot
   // of row r - 1 stays intact, as the ring holds two rows at least. False
@@ -105,26 +128,45 @@ class BandRing {
  private:
   std::size_t Slot(int r) const noexcept { return static_cast<std::size_t>(r % Depth()); }
   static void LowerPriority();
-  void Produce() {
-    for (int r = 0; r < rows_; ++r) {
-      {
-        std::unique_lock lock(mutex_);
-        while (produced_ - consumed_ >= Depth() && !stopping_) {
-          lock.unlock();
-          std::this_thread::sleep_for(std::chrono::microseconds(50));
-          lock.lock();
-        }
-        if (stopping_) break;
+  // Produces row r once the ring has room for it: false, the band
+  // finished, after its last row, a row that stops it, an error or Stop.
+  bool Step(int r) noexcept {
+    bool more = r < rows_;
+    if (more) {
+      std::unique_lock lock(mutex_);
+      const auto full = [&] {
+        return produced_ - consumed_ >= Depth() ||
+               (byte_budget_ > 0 && produced_ > consumed_ && bytes_in_flight_ > byte_budget_);
+      };
+      while (full() && !stopping_) {
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        lock.lock();
       }
-      if (!Publish(r)) break;
+      more = !stopping_;
     }
-    std::lock_guard lock(mutex_);
-    finished_ = true;
-    cv_.notify_all();
+    try {
+      if (more) more = Publish(r);
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      ring_[Slot(produced_)].error = std::current_exception();
+      ++produced_;
+      more = false;
+    }
+    if (!more) {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+      cv_.notify_all();
+    }
+    return more;
   }
   bool Publish(int r) {
-    const bool more = ProduceRow(r, ring_[Slot(r)]);
+    Row& row = ring_[Slot(r)];
+    const bool more = ProduceRow(r, row);
+    const std::size_t bytes = RowBytes(row);
     std::lock_guard lock(mutex_);
+    row_bytes_[Slot(r)] = bytes;
+    bytes_in_flight_ += bytes;
     ++produced_;
     if (writer_waiting_) cv_.notify_all();
     return more;
@@ -143,6 +185,8 @@ class BandRing {
 
   const int first_, last_, rows_;
   std::vector<Row> ring_;
+  std::vector<std::size_t> row_bytes_;  // of each slot's row, while in flight
+  std::size_t bytes_in_flight_ = 0, byte_budget_ = 0;
   std::mutex mutex_;
   std::condition_variable cv_;
   int produced_ = 0, consumed_ = 0;

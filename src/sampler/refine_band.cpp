@@ -77,7 +77,7 @@ bool WithinHalfTurn(const Vector3* normals, const Extended* squares, int count) 
 }
 
 constexpr std::size_t kBytesInFlight = 8 << 20;  // as the plain sweep's bands
-constexpr std::size_t kStoreChunk = 1024;        // samples a block
+constexpr std::size_t kStoreChunk = 256;         // samples a block
 constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
 
 }  // namespace
@@ -101,7 +101,7 @@ class RefineBand::PointStore {
   // The sample of the point, and whether it was not there yet.
   std::pair<Sample*, bool> Insert(UnitPoint p) {
     const std::uint64_t key = (static_cast<std::uint64_t>(p.x) << 32) | p.z;
-    if (2 * (count_ + 1) > keys_.size()) Rehash(std::max<std::size_t>(1024, 2 * keys_.size()));
+    if (2 * (count_ + 1) > keys_.size()) Rehash(std::max<std::size_t>(256, 2 * keys_.size()));
     const std::size_t mask = keys_.size() - 1;
     for (std::size_t at = Hash(key, keys_.size());; at = (at + 1) & mask) {
       if (keys_[at] == key) return {&SampleOf(slots_[at]), false};
@@ -122,7 +122,7 @@ class RefineBand::PointStore {
     failures.clear();
   }
   void Reserve(std::size_t samples) {
-    Rehash(std::max<std::size_t>(1024, std::bit_ceil(2 * samples)));
+    Rehash(std::max<std::size_t>(256, std::bit_ceil(2 * samples)));
     while (blocks_.size() * kStoreChunk < samples) {
       blocks_.push_back(std::make_unique<Sample[]>(kStoreChunk));
     }
@@ -182,6 +182,11 @@ RefineBand::RefineBand(const RefineBandSetup& setup, int first, int last, int de
   }
   const auto width = static_cast<std::size_t>(window_last_ - window_first_);
   for (auto& row : trees_) row.assign(width, RefineTree(levels_));
+  // The band's share of the bytes in flight, however many rows that is.
+  row_budget_ =
+      std::max<std::size_t>(1, kBytesInFlight * static_cast<std::size_t>(last - first) /
+                                   static_cast<std::size_t>(std::max(1, s_.grid.xs.cells())));
+  SetByteBudget(row_budget_);
   for (auto& store : stores_) store = std::make_unique<PointStore>();
 }
 
@@ -604,7 +609,19 @@ void RefineBand::NameOnce(int r, int c, const Vector3& v, const Vector3& n, FanR
   row.points.push_back(ref);
 }
 
+// What the row's parts take, as allocated.
+std::size_t RefineBand::RowBytes(const FanRow& row) const {
+  return row.points.capacity() * sizeof(FanRef) + row.leaves.capacity() * sizeof(FanLeaf) +
+         row.cut_triangles.capacity() * sizeof(FanTriangle) +
+         (row.cell_leaves.capacity() + row.figures.capacity()) * sizeof(int) + row.text.capacity() +
+         row.right_edge.capacity() * sizeof(row.right_edge[0]) +
+         row.outline_points.capacity() * sizeof(Vector3);
+}
+
 bool RefineBand::ProduceRow(int r, FanRow& row) {
+  // A slot that once held a row of many splits gives its room back rather
+  // than keep it for every row after.
+  if (RowBytes(row) > 2 * row_budget_) row = FanRow{};
   row.points.clear();
   row.leaves.clear();
   row.cut_triangles.clear();

@@ -12,6 +12,7 @@
 // the row's low edge (named by the row before), for the neighbours across
 // an edge name the same points on it (no T-junctions).
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -89,6 +90,15 @@ struct FanRow {
 class RefineBand final : public BandRing<FanRow> {
  public:
   using Setup = RefineBandSetup;
+  using Row = FanRow;
+  // Where the surface bends, its cells split and cost many times a flat
+  // cell: narrower bands, several a worker taken in turn, share such columns
+  // among the workers. A band grows a column more on either side, so bands
+  // stay kMinBandColumns wide at least.
+  static constexpr int kMostBandsPerWorker = 4, kMinBandColumns = 8;
+  static int BandsPerWorker(int columns, int workers) {
+    return std::clamp(columns / (std::max(workers, 1) * kMinBandColumns), 1, kMostBandsPerWorker);
+  }
   RefineBand(const RefineBandSetup& setup, int first, int last, int depth);
   ~RefineBand() override;
   static int RingDepth(int columns, const MeshWriter& mesh);
@@ -105,6 +115,7 @@ class RefineBand final : public BandRing<FanRow> {
   };
 
   bool ProduceRow(int r, FanRow& row) override;
+  std::size_t RowBytes(const FanRow& row) const override;
   int units() const noexcept { return units_; }
   int rows() const noexcept { return s_.grid.zs.cells(); }
   std::vector<RefineTree>& Trees(int r) { return trees_[static_cast<std::size_t>(r % 3)]; }
@@ -149,8 +160,9 @@ class RefineBand final : public BandRing<FanRow> {
   const SweepSetup& s_;
   const int levels_, units_;
   const Extended threshold_;
-  const bool repeats_;                       // the format reads a point's text at every naming
-  const int window_first_, window_last_;     // the columns grown: one more on either side
+  const bool repeats_;                    // the format reads a point's text at every naming
+  const int window_first_, window_last_;  // the columns grown: one more on either side
+  std::size_t row_budget_ = 0;  // the bytes of its rows in flight (BandRing::SetByteBudget)
   std::vector<Extended> steps_x_, steps_z_;  // per level
   std::vector<Extended> column_shares_;      // of the band's columns, for the figures
   std::array<std::vector<RefineTree>, 3> trees_;

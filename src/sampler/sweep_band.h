@@ -77,6 +77,9 @@ inline const SweepSetup& SweepOf(const SweepSetup& s) noexcept { return s; }
 class Band final : public BandRing<BandRow> {
  public:
   using Setup = SweepSetup;
+  using Row = BandRow;
+  // One band a worker: a row of plain cells costs about the same everywhere.
+  static int BandsPerWorker(int /*columns*/, int /*workers*/) { return 1; }
   // Takes the ring of `depth` rows; throws std::bad_alloc.
   Band(const SweepSetup& s, int first, int last, int depth);
 

@@ -118,6 +118,8 @@ TEST(RefineBatch, EveryThreadCountWritesTheSingleThreadsBytes) {
       {kBump, "-2", "2.3", "12", "10", "--refine 5"},
       {"1/(x*x+z*z+0.1)", "-2", "2", "9", "7", "--refine 8"},
       {"sin(x)*cos(z)", "-4", "4", "20", "13", "--refine 3 --tolerance 0.0001"},
+      // Several bands a worker, taken in turn (64 columns: four bands each of two).
+      {"sin(x)*cos(z)", "-4", "4", "64", "5", "--refine 3 --tolerance 0.0001"},
       {"x*x-z*z", "-1", "1", "5", "3", "--refine 6 --tolerance 0.00001"},
       {"sin(3*x)*z", "-1", "1.3", "1", "4", "--refine 7"},
       {"1/(x-0.65)", "-1", "1", "8", "6", "--refine 4"},  // stops in row 0, band 6 of 7
