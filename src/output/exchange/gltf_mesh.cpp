@@ -91,6 +91,7 @@ void GltfMesh::WriteCellTexts(OutputChannel&, std::span<const std::string_view> 
   for (std::string_view part : parts) {
     while (!part.empty()) {
       const std::size_t points = std::min(part.size() / kBinaryPointBytes, kRun);
+      if (points == 0) break;  // never a part of a point: PutCellText puts whole ones
       char* positions = positions_->Reserve(12 * points);
       char* normals = normals_->Reserve(12 * points);
       for (std::size_t i = 0; i < points; ++i) {
