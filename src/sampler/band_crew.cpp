@@ -87,7 +87,11 @@ BandCrew<B>::BandCrew(const typename B::Setup& setup, int columns) {
   // were started: as many workers as those.
   int depth = B::RingDepth(columns, s.mesh);
   const bool reserve = AllocationsMayBeRefused();
-  for (;;) {
+  // A band that allocates as it samples (its trees grow with the splits)
+  // would take a glibc arena of its own on each worker thread, 64 MB of
+  // address space: under such a limit it runs on the writer's thread alone.
+  if (reserve && B::kAllocatesWhileSampling) count = 0;
+  while (count > 0) {
     const Attempt a = TryWorkers(setup, columns, count, depth, reserve);
     if (a.ready == count) return;
     Dismiss();
@@ -98,7 +102,7 @@ BandCrew<B>::BandCrew(const typename B::Setup& setup, int columns) {
     } else if (count > 1) {
       count = std::clamp(a.ready, 1, count - 1);
     } else {
-      break;
+      count = 0;
     }
   }
   // One band without a thread: the writer samples each row as it asks.

@@ -96,6 +96,8 @@ class RefineBand final : public BandRing<FanRow> {
   // among the workers. A band grows a column more on either side, so bands
   // stay kMinBandColumns wide at least.
   static constexpr int kMostBandsPerWorker = 4, kMinBandColumns = 8;
+  // Its trees, samples and rows grow with the splits (BandCrew).
+  static constexpr bool kAllocatesWhileSampling = true;
   static int BandsPerWorker(int columns, int workers) {
     return std::clamp(columns / (std::max(workers, 1) * kMinBandColumns), 1, kMostBandsPerWorker);
   }

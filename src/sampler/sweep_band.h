@@ -80,6 +80,8 @@ class Band final : public BandRing<BandRow> {
   using Row = BandRow;
   // One band a worker: a row of plain cells costs about the same everywhere.
   static int BandsPerWorker(int /*columns*/, int /*workers*/) { return 1; }
+  // Its rows take their room ahead (Reserve): no allocation while sampling.
+  static constexpr bool kAllocatesWhileSampling = false;
   // Takes the ring of `depth` rows; throws std::bad_alloc.
   Band(const SweepSetup& s, int first, int last, int depth);
 

@@ -278,7 +278,11 @@ TEST(BatchFaults, AddressSpaceLimitsLeaveFewerWorkersAndTheSameFiles) {
        {Fields("sin(x)*cos(z)", 200), Fields("sin(x)*cos(z)", 200) + " --format mesh2",
         // One band as wide as the grid: the longest row texts.
         Fields("10^30*sin(x*z)", 200) + " --decimals 6 --threads 1",
-        Fields("10^30*sin(x*z)", 200) + " --decimals 6 --threads 1 --format mesh2"}) {
+        Fields("10^30*sin(x*z)", 200) + " --decimals 6 --threads 1 --format mesh2",
+        // Refined: its bands allocate as the cells split, so under a limit
+        // the writer's thread refines alone.
+        Fields("1/(1+100*(x*x+z*z))", 120) + " --refine 5 --tolerance 0.0001",
+        Fields("1/(1+100*(x*x+z*z))", 120) + " --refine 5 --tolerance 0.0001 --format mesh2"}) {
     TempDir dir;
     const std::string run = Batch() + job;
     ASSERT_EQ(RunCommand(run).status, 0);
@@ -318,7 +322,7 @@ TEST(BatchFaults, RefusedThreadsLeaveTheWorkToFewerWithTheSameFiles) {
   // LeakSanitizer cannot run under ptrace, and TSan starts a thread of its own.
   if (kSanitizerShadow) GTEST_SKIP() << "the sanitizers' runtimes do not run under strace";
   if (RunCommand("strace -o /dev/null true").status != 0) GTEST_SKIP() << "no usable strace";
-  for (const std::string format : {"", " --format mesh2"}) {
+  for (const std::string format : {"", " --format mesh2", " --format mesh2 --refine 4"}) {
     TempDir dir;
     const std::string run = Batch() + Fields("sin(x)*cos(z)", 100) + format;
     ASSERT_EQ(RunCommand(run + " --threads 1").status, 0);
