@@ -54,31 +54,41 @@ std::uint64_t ExchangeMesh::PlacedVertices(std::uint64_t cells) const noexcept {
   return Mesh2CentreIndex(columns, (cells - 1) / columns, (cells - 1) % columns) + 1;
 }
 
+// Put in place in the channel's buffer, a run of cells at a time.
 void ExchangeMesh::WritePlacedTriangles(OutputChannel& out, std::size_t face_bytes,
                                         void (*put)(const std::uint64_t index[3],
                                                     char* out)) const {
-  std::vector<char> chunk(std::size_t{1} << 16);
-  std::size_t used = 0;
+  constexpr int kCellsAtOnce = 1024;
+  std::vector<char> spare;  // where the channel offers no room (it has failed)
   CellPoints cell;
   for (cell.row = 0; cell.row < grid().rows; ++cell.row) {
-    for (cell.column = 0; cell.column < grid().columns; ++cell.column) {
-      if (chunk.size() - used < 4 * face_bytes) {
-        out.WriteBytes(chunk.data(), used);
-        used = 0;
+    for (int first = 0; first < grid().columns; first += kCellsAtOnce) {
+      const int last = std::min(grid().columns, first + kCellsAtOnce);
+      const std::size_t size = static_cast<std::size_t>(last - first) * 4 * face_bytes;
+      char* room = out.Reserve(size);
+      if (room == nullptr) {
+        spare.resize(size);
+        room = spare.data();
       }
-      std::uint64_t index[5];
-      PlacedIndices(cell, index);
-      for (const auto& t : kWholeCellFan) {
-        const std::uint64_t face[3] = {index[t[0]], index[t[1]], index[t[2]]};
-        put(face, chunk.data() + used);
-        used += face_bytes;
+      char* at = room;
+      for (cell.column = first; cell.column < last; ++cell.column) {
+        std::uint64_t index[5];
+        PlacedIndices(cell, index);
+        for (const auto& t : kWholeCellFan) {
+          const std::uint64_t face[3] = {index[t[0]], index[t[1]], index[t[2]]};
+          put(face, at);
+          at += face_bytes;
+        }
+      }
+      if (room == spare.data()) {
+        out.WriteBytes(room, size);
+      } else {
+        out.Commit(size);
       }
     }
     out.CheckOutput();
     ThrowIfStopped();  // a row of the largest grid is a few MB
   }
-  out.WriteBytes(chunk.data(), used);
-  out.CheckOutput();
 }
 
 // The corner (j, c) on the grid's edge, just written from `text`, gets its

@@ -111,7 +111,7 @@ class ExchangeMesh : public MeshWriter {
   // The points once the first `cells` cells are written, in sweep order.
   std::uint64_t PlacedVertices(std::uint64_t cells) const noexcept;
   // Every cell's four triangles in sweep order, each put as `face_bytes`
-  // bytes by put(index, out), gathered in large writes.
+  // bytes by put(index, out) straight into the channel's buffer.
   void WritePlacedTriangles(OutputChannel& out, std::size_t face_bytes,
                             void (*put)(const std::uint64_t index[3], char* out)) const;
 
