@@ -19,20 +19,26 @@ namespace {
 constexpr int kProbePoints = 129;  // along each axis at most
 
 // The height range of at most kProbePoints x kProbePoints of the grid's
-// corners; 0 where none has a value.
+// corners and of the centres of the cells whose low corner is among them;
+// 0 where none has a value. The centres matter on a coarse grid: a narrow
+// peak between four corners would otherwise leave the range a fraction of
+// the surface's, and the tolerance that much finer than asked.
 Extended ProbeRange(const SweepSetup& s) {
   HeightRange range;
   const GridAxis& xs = s.grid.xs;
   const GridAxis& zs = s.grid.zs;
+  const auto include = [&](Extended x, Extended z) {
+    Extended y = 0;
+    if (!SampleHeight(s.formula, x, z, &y)) range.Include(y);
+  };
   const int x_stride = std::max(1, (xs.cells() + kProbePoints - 2) / (kProbePoints - 1));
   const int z_stride = std::max(1, (zs.cells() + kProbePoints - 2) / (kProbePoints - 1));
   for (int j = 0;; j = std::min(j + z_stride, zs.cells())) {
+    const auto row = static_cast<std::size_t>(j);
     for (int i = 0;; i = std::min(i + x_stride, xs.cells())) {
-      Extended y = 0;
-      if (!SampleHeight(s.formula, xs.corners[static_cast<std::size_t>(i)],
-                        zs.corners[static_cast<std::size_t>(j)], &y)) {
-        range.Include(y);
-      }
+      const auto column = static_cast<std::size_t>(i);
+      include(xs.corners[column], zs.corners[row]);
+      if (i < xs.cells() && j < zs.cells()) include(xs.centres[column], zs.centres[row]);
       if (i == xs.cells()) break;
     }
     if (j == zs.cells()) break;

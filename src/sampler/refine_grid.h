@@ -5,8 +5,8 @@
 // Flatness: a cell is split when one of its edge midpoints departs from the
 // mean of the edge's two corners, or its centre from the mean of its four
 // corners, by more than tolerance x the height range (the range of a probe
-// of at most 129 x 129 of the grid's corners; the tolerance alone where the
-// probe finds no range), or when the normals of two of its corners and edge
+// of at most 129 x 129 of the grid's corners and the centres beside them;
+// the tolerance alone where the probe finds no range), or when the normals of two of its corners and edge
 // midpoints are more than 10 degrees apart. The height test is relative to
 // the whole range, so it misses a gentle bend beside a tall peak; the turn
 // of the normals is not, and 10 degrees keeps the facets' turn below what

@@ -240,6 +240,18 @@ TEST(RefineGrid, TheToleranceBoundsTheSplitting) {
   EXPECT_GT(fine.mesh.triangles.size(), 2 * coarse.mesh.triangles.size());
 }
 
+// The tolerance is a fraction of the surface's height range, also where the
+// surface's highest point falls between the grid's corners: a low, narrow
+// bump (its normals turn too little for the turn test) centred in the
+// middle cell of a 13 x 13 grid, whose corners see a sixth of its height.
+// Half the range splits that cell alone: 168 cells of 4 triangles, its four
+// neighbours fanned to one midpoint each, and its four children.
+TEST(RefineGrid, TheToleranceIsAFractionOfTheRangeBetweenTheCorners) {
+  RefinedRun run;
+  Refine("0.005/(1+100*(x*x+z*z))", -2, 2, 13, 1, &run, 0.5L);
+  EXPECT_EQ(run.mesh.triangles.size(), 168u * 4 + 4 + 4 * 4);
+}
+
 TEST(RefineGrid, StopsBeforeTheFirstCellWithAPointWithoutValue) {
   RefinedRun run;
   Refine("1/x", -3, 1, 4, 3, &run);
