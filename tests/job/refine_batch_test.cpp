@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -146,7 +145,15 @@ TEST(RefineBatch, EveryThreadCountWritesTheSingleThreadsBytes) {
           }
         }
         // The time the run took is the one difference in the summary.
-        r.output = std::regex_replace(r.output, std::regex(", [0-9.]+ s"), "");
+        for (std::size_t s = r.output.find(" s"); s != std::string::npos;
+             s = r.output.find(" s", s + 1)) {
+          const std::size_t comma = r.output.rfind(", ", s);
+          if (comma != std::string::npos && comma + 2 < s &&
+              r.output.find_first_not_of("0123456789.", comma + 2) == s) {
+            r.output.erase(comma, s + 2 - comma);  // ", 0.88 s"
+            break;
+          }
+        }
         return std::pair{r, inc};
       };
       const auto [one, one_inc] = run("1");
