@@ -23,7 +23,10 @@ class StartGate;
 // shallower rings, then fewer bands, down to one, which changes no byte of
 // the files. A single band whose thread is refused is sampled by the writer
 // itself; only when that band's memory cannot be had does the crew throw
-// std::bad_alloc.
+// std::bad_alloc. A worker takes B::BandsPerWorker(columns, workers) bands
+// in turn (bands t, t + W, ... of W workers), row by row; a band that
+// allocates as it samples (B::kAllocatesWhileSampling) is sampled by the
+// writer alone where an address-space or data limit is set.
 template <class B>
 class BandCrew {
  public:
