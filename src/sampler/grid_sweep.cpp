@@ -67,13 +67,7 @@ struct Tally {
 int FigureAhead(const GridPlan& grid, BandCrew<Band>& crew) {
   std::uint64_t sampled = 0;
   for (const auto& band : crew.bands()) sampled += band->CellsSampled();
-  if (sampled == 0) return -1;
-  const std::uint64_t last = std::min(sampled, grid.cells()) - 1;
-  const auto columns = static_cast<std::uint64_t>(grid.xs.cells());
-  const auto r = static_cast<std::size_t>(last / columns);
-  const auto c = static_cast<std::size_t>(last % columns);
-  return ProgressFigure(RowShare(grid.frame, grid.zs.corners[r]),
-                        ColumnShare(grid.frame, grid.xs.corners[c]));
+  return FigureAfterCells(grid, sampled);
 }
 
 // While the writer waits for a row, the sink hears how far the workers are.

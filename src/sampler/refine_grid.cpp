@@ -165,14 +165,7 @@ class FanWriter {
   int FigureAhead() {
     std::uint64_t done = 0;
     for (const auto& band : crew_.bands()) done += band->CellsSampled();
-    if (done == 0) return -1;
-    const GridPlan& grid = s_.grid;
-    const std::uint64_t last = std::min(done, grid.cells()) - 1;
-    const auto columns = static_cast<std::uint64_t>(grid.xs.cells());
-    const auto r = static_cast<std::size_t>(last / columns);
-    const auto c = static_cast<std::size_t>(last % columns);
-    return ProgressFigure(RowShare(grid.frame, grid.zs.corners[r]),
-                          ColumnShare(grid.frame, grid.xs.corners[c]));
+    return FigureAfterCells(s_.grid, done);
   }
 
   const SweepSetup& s_;
