@@ -4,6 +4,9 @@
 // it shows which point differs, where those only count. Then the four
 // formats as the tests run them, the summary's counts and the validator.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -209,6 +212,30 @@ inline const ExchangeFormat kExchangeFormats[] = {
     {"stl", ".stl", ReadStl, false},
     {"gltf", ".glb", ReadGlb, true},
 };
+
+// A point of the format's file is mesh2's (written with 18 places): OBJ's
+// text alike, the binary formats within a float's rounding of the value, or
+// of the 18 places where a value is that small.
+inline bool SamePoint(const ExchangeFormat& f, const FilePoint& ours, const FilePoint& mesh2s) {
+  if (std::string(f.word) == "obj") return ours == mesh2s;
+  const auto near = [](double a, double b) {
+    return std::fabs(a - b) <= std::fabs(b) * 6e-8 + 1e-18;
+  };
+  return near(ours.x, mesh2s.x) && near(ours.y, mesh2s.y) && near(ours.z, mesh2s.z);
+}
+
+// The file holds mesh2's triangles in mesh2's order, each wound the other
+// way (its first two corners swapped).
+inline void ExpectMesh2sTrianglesReversed(const ExchangeFormat& f, const MeshFile& m,
+                                          const MeshFile& mesh2) {
+  ASSERT_EQ(m.triangles.size(), mesh2.triangles.size());
+  for (std::size_t i = 0; i < m.triangles.size(); ++i) {
+    const auto& t = m.triangles[i];
+    const auto& r = mesh2.triangles[i];
+    ASSERT_TRUE(SamePoint(f, t[0], r[1]) && SamePoint(f, t[1], r[0]) && SamePoint(f, t[2], r[2]))
+        << "triangle " << i;
+  }
+}
 
 // "NAME.obj: 4 cells, 16 triangles, 18 vertices, ..." -> the three counts.
 struct Counts {

@@ -94,13 +94,7 @@ TEST(ExchangeFormats, TheGeometryIsMesh2s) {
       const MeshFile m = f.read(ReadFile(std::string(f.word) + f.extension));
       ASSERT_EQ(m.problem, "");
       const auto same = [&](const FilePoint& ours, const FilePoint& theirs) {
-        if (std::string(f.word) == "obj") return ours == theirs;  // the same text
-        // Within a float's rounding of the value, or of the 18 places of
-        // mesh2's text where a value is that small.
-        const auto near = [](double a, double b) {
-          return std::fabs(a - b) <= std::fabs(b) * 6e-8 + 1e-18;
-        };
-        return near(ours.x, theirs.x) && near(ours.y, theirs.y) && near(ours.z, theirs.z);
+        return SamePoint(f, ours, theirs);
       };
       if (f.shares_points) {
         ASSERT_EQ(m.vertices.size(), mesh2.vertices.size());
@@ -120,12 +114,7 @@ TEST(ExchangeFormats, TheGeometryIsMesh2s) {
           EXPECT_NEAR(dot / lengths, 1.0, 1e-6) << "normal " << i;
         }
       }
-      ASSERT_EQ(m.triangles.size(), mesh2.triangles.size());
-      for (std::size_t i = 0; i < m.triangles.size(); ++i) {
-        const auto& t = m.triangles[i];
-        const auto& s = mesh2.triangles[i];
-        ASSERT_TRUE(same(t[0], s[1]) && same(t[1], s[0]) && same(t[2], s[2])) << "triangle " << i;
-      }
+      ExpectMesh2sTrianglesReversed(f, m, mesh2);
     }
   }
 }

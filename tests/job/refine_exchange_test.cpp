@@ -165,25 +165,13 @@ TEST(RefineExchange, TheGeometryIsTheRefinedMesh2s) {
           0);
       const MeshFile m = f.read(ReadFile(FileOf(f, f.word)));
       ASSERT_EQ(m.problem, "");
-      const auto same = [&](const FilePoint& ours, const FilePoint& theirs) {
-        if (std::string(f.word) == "obj") return ours == theirs;  // the same text
-        const auto near = [](double a, double b) {
-          return std::fabs(a - b) <= std::fabs(b) * 6e-8 + 1e-18;
-        };
-        return near(ours.x, theirs.x) && near(ours.y, theirs.y) && near(ours.z, theirs.z);
-      };
       if (f.shares_points) {
         ASSERT_EQ(m.vertices.size(), mesh2.vertices.size());
         for (std::size_t i = 0; i < m.vertices.size(); ++i) {
-          ASSERT_TRUE(same(m.vertices[i], mesh2.vertices[i])) << "vertex " << i;
+          ASSERT_TRUE(SamePoint(f, m.vertices[i], mesh2.vertices[i])) << "vertex " << i;
         }
       }
-      ASSERT_EQ(m.triangles.size(), mesh2.triangles.size());
-      for (std::size_t i = 0; i < m.triangles.size(); ++i) {
-        const auto& t = m.triangles[i];
-        const auto& r = mesh2.triangles[i];
-        ASSERT_TRUE(same(t[0], r[1]) && same(t[1], r[0]) && same(t[2], r[2])) << "triangle " << i;
-      }
+      ExpectMesh2sTrianglesReversed(f, m, mesh2);
     }
   }
 }

@@ -138,6 +138,22 @@ Extended Turn(const Triangle& t) {
   return (t[1].x - t[0].x) * (t[2].z - t[0].z) - (t[2].x - t[0].x) * (t[1].z - t[0].z);
 }
 
+// The triangles' edges, each as it runs in its triangle. Every triangle
+// turns as the plain grid's fans do (none degenerate), and an edge is met
+// once in each direction at most: two triangles on either side of it.
+std::set<std::pair<Point, Point>> DirectedEdges(const std::vector<Triangle>& triangles) {
+  std::set<std::pair<Point, Point>> edges;
+  for (const Triangle& t : triangles) {
+    EXPECT_GT(Turn(t), 0) << "degenerate or turned triangle";
+    for (int i = 0; i < 3; ++i) {
+      const Point& a = t[static_cast<std::size_t>(i)];
+      const Point& b = t[static_cast<std::size_t>((i + 1) % 3)];
+      EXPECT_TRUE(edges.insert({a, b}).second) << "an edge twice in one direction";
+    }
+  }
+  return edges;
+}
+
 TEST(RefineGrid, EveryInnerEdgeBelongsToTwoTrianglesAndTheRestLieOnTheBorder) {
   const struct {
     const char* formula;
@@ -158,22 +174,11 @@ TEST(RefineGrid, EveryInnerEdgeBelongsToTwoTrianglesAndTheRestLieOnTheBorder) {
     Refine(c.formula, c.low, c.high, c.steps, c.levels, &run);
     ASSERT_FALSE(run.outcome.swept.failure);
     ASSERT_EQ(run.outcome.triangles, run.mesh.triangles.size());
-    std::map<std::pair<Point, Point>, int> edges;
-    for (const Triangle& t : run.mesh.triangles) {
-      EXPECT_GT(Turn(t), 0) << "degenerate or turned triangle";
-      for (int i = 0; i < 3; ++i) {
-        const Point& a = t[static_cast<std::size_t>(i)];
-        const Point& b = t[static_cast<std::size_t>((i + 1) % 3)];
-        // An edge met once in each direction: two triangles on either side.
-        const int uses = ++edges[std::pair{a, b}];
-        EXPECT_EQ(uses, 1) << "an edge twice in one direction";
-      }
-    }
+    const std::set<std::pair<Point, Point>> edges = DirectedEdges(run.mesh.triangles);
     const GridFrame& g = run.grid.frame;
     const Extended x_end = run.grid.xs.corners.back(), z_end = run.grid.zs.corners.back();
     int border = 0;
-    for (const auto& entry : edges) {
-      const std::pair<Point, Point>& edge = entry.first;
+    for (const std::pair<Point, Point>& edge : edges) {
       if (edges.contains({edge.second, edge.first})) continue;
       const auto on = [&](auto coordinate, Extended v) {
         return coordinate(edge.first) == v && coordinate(edge.second) == v;
@@ -312,20 +317,10 @@ TEST(RefineGrid, CutSurfacesHaveNoCrackAndTheirRimsLieOnTheEdge) {
       }
       return undefined(p.x, p.z);
     };
-    std::map<std::pair<Point, Point>, int> edges;
-    for (const Triangle& t : run.mesh.triangles) {
-      EXPECT_GT(Turn(t), 0) << "degenerate or turned triangle";
-      for (int i = 0; i < 3; ++i) {
-        const Point& a = t[static_cast<std::size_t>(i)];
-        const Point& b = t[static_cast<std::size_t>((i + 1) % 3)];
-        const int uses = ++edges[std::pair{a, b}];
-        EXPECT_EQ(uses, 1) << "an edge twice in one direction";
-      }
-    }
+    const std::set<std::pair<Point, Point>> edges = DirectedEdges(run.mesh.triangles);
     const Extended x_end = run.grid.xs.corners.back(), z_end = run.grid.zs.corners.back();
     int rim_edges = 0;
-    for (const auto& entry : edges) {
-      const auto& [a, b] = entry.first;
+    for (const auto& [a, b] : edges) {
       if (edges.contains({b, a})) continue;
       const bool border = (a.x == b.x && (a.x == g.x1 || a.x == x_end)) ||
                           (a.z == b.z && (a.z == g.z1 || a.z == z_end));
