@@ -1,7 +1,11 @@
 // A thread with a stack of the size its owner chooses. A std::thread takes
 // the process's stack limit (ulimit -s, 8 MB as a rule) of address space for
 // its stack, and an address-space limit (ulimit -v) counts all of it, though
-// the sweep's workers and the background writers use a few KB.
+// the sweep's workers and the background writers use a few KB. The stack is
+// the thread's own mapping, given back when the thread is joined: glibc
+// keeps the stacks it allocates itself for later threads (up to 40 MB), so
+// that a crew of workers dismissed under such a limit would leave its
+// stacks taking the room that the fewer workers planned after it need.
 #pragma once
 #include <pthread.h>
 
@@ -34,6 +38,8 @@ class SizedThread {
   std::function<void()> body_;
   pthread_t thread_{};
   bool started_ = false;
+  void* mapping_ = nullptr;  // the stack and its guard page below it
+  std::size_t mapping_bytes_ = 0;
 };
 
 }  // namespace hillcast

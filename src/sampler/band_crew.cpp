@@ -106,8 +106,17 @@ BandCrew<B>::BandCrew(const typename B::Setup& setup, int columns) {
     }
   }
   // One band without a thread: the writer samples each row as it asks.
-  bands_.push_back(std::make_unique<B>(setup, 0, columns, kMinRingDepth));
-  if (reserve) bands_.back()->Reserve();
+  try {
+    bands_.push_back(std::make_unique<B>(setup, 0, columns, kMinRingDepth));
+    if (reserve) bands_.back()->Reserve();
+  } catch (const std::bad_alloc&) {
+    // Room for every point at its longest can be many times what a row
+    // takes (about 330 MB against 60 MB for the union at 32767 cells a
+    // row). The writer's thread needs none of it ahead, as it takes no arena
+    // of its own: its rows grow as they fill.
+    bands_.clear();
+    bands_.push_back(std::make_unique<B>(setup, 0, columns, kMinRingDepth, RowRoom::kAsNeeded));
+  }
   bands_.back()->RunOnDemand();
 }
 

@@ -22,7 +22,9 @@ class StartGate;
 // aside; where some cannot have theirs, the crew is planned again with
 // shallower rings, then fewer bands, down to one, which changes no byte of
 // the files. A single band whose thread is refused is sampled by the writer
-// itself; only when that band's memory cannot be had does the crew throw
+// itself, its rows growing as they fill where the room for their longest
+// texts cannot be had (B(setup, first, last, depth, RowRoom::kAsNeeded));
+// only when that band's memory cannot be had does the crew throw
 // std::bad_alloc. A worker takes B::BandsPerWorker(columns, workers) bands
 // in turn (bands t, t + W, ... of W workers), row by row; a band that
 // allocates as it samples (B::kAllocatesWhileSampling) is sampled by the

@@ -19,6 +19,12 @@ namespace hillcast {
 // row before from that row's slot.
 inline constexpr int kMinRingDepth = 2, kMaxRingDepth = 64;
 
+// Whether a band's rows take room for their longest texts when it is built
+// (a worker, which must not allocate while it samples) or grow as they fill
+// (the one band the writer samples itself, when the room ahead cannot be
+// had: only the memory the rows really take can then end the run).
+enum class RowRoom { kAhead, kAsNeeded };
+
 // How often a writer that waits for a band looks up from the wait.
 inline constexpr std::chrono::milliseconds kWaitTick{20};
 

@@ -159,7 +159,7 @@ class RefineBand::PointStore {
   std::size_t count_ = 0;
 };
 
-RefineBand::RefineBand(const RefineBandSetup& setup, int first, int last, int depth)
+RefineBand::RefineBand(const RefineBandSetup& setup, int first, int last, int depth, RowRoom)
     : BandRing(first, last, setup.sweep.grid.zs.cells(), depth),
       s_(setup.sweep),
       levels_(setup.levels),

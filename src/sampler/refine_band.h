@@ -101,7 +101,10 @@ class RefineBand final : public BandRing<FanRow> {
   static int BandsPerWorker(int columns, int workers) {
     return std::clamp(columns / (std::max(workers, 1) * kMinBandColumns), 1, kMostBandsPerWorker);
   }
-  RefineBand(const RefineBandSetup& setup, int first, int last, int depth);
+  // Its rows grow as they fill whatever `room` says: only Reserve takes
+  // room ahead.
+  RefineBand(const RefineBandSetup& setup, int first, int last, int depth,
+             RowRoom room = RowRoom::kAhead);
   ~RefineBand() override;
   static int RingDepth(int columns, const MeshWriter& mesh);
   // Room for the rows of plain cells: a refined row takes more as it goes.

@@ -45,13 +45,17 @@ void LowerBandThreadPriority() noexcept {
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
 }
 
-Band::Band(const SweepSetup& s, int first, int last, int depth)
+Band::Band(const SweepSetup& s, int first, int last, int depth, RowRoom room_of_rows)
     : BandRing(first, last, s.grid.zs.cells(), depth), s_(s) {
   for (int c = first; c < last; ++c) {
     column_shares_.push_back(ColumnShare(s.grid.frame, s.grid.xs.corners[c]));
   }
   const std::size_t room = s.mesh.CellTextCapacity() * static_cast<std::size_t>(last - first);
   if (room == 0) return;
+  if (room_of_rows == RowRoom::kAsNeeded) {
+    grown_room_ = s.mesh.CellTextCapacity();
+    return;
+  }
   // Untouched until written: only the text itself takes memory. One block,
   // as every mapping made and unmapped costs all the band threads' cores.
   std::vector<BandRow>& rows = ring();
@@ -106,9 +110,14 @@ void Band::FinishCells(BandRow& row, int r, int cells) {
   row.figures.resize(static_cast<std::size_t>(cells));
   for (int c = 0; c < cells; ++c) row.figures[c] = ProgressFigure(row_share, column_shares_[c]);
   row.cells_size = 0;
-  if (!row.cells) return;
+  if (grown_room_ > 0) row.cells = row.grown_cells.data();
+  if (!row.cells && grown_room_ == 0) return;
   row.ForEachCell([&](int c, bool left_out, const CellCut* cut) {
     if (left_out) return;  // no text
+    if (grown_room_ > 0 && row.grown_cells.size() - row.cells_size < grown_room_) {
+      row.grown_cells.Grow(std::max(2 * row.grown_cells.size(), row.cells_size + grown_room_));
+      row.cells = row.grown_cells.data();
+    }
     char* at = row.cells + row.cells_size;
     row.cells_size += s_.mesh.PutCellText(row.Cell(c, first() + c, r, cut), at);
   });

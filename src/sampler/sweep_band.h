@@ -4,8 +4,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +18,35 @@
 #include "sampler/point_row.h"
 
 namespace hillcast {
+
+// Room that grows as it fills. realloc keeps a large block where it is or
+// moves it without copying its pages (mremap), and nothing beyond what is
+// written is touched.
+class GrownRoom {
+ public:
+  GrownRoom() = default;
+  GrownRoom(GrownRoom&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  GrownRoom& operator=(GrownRoom&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  ~GrownRoom() { std::free(data_); }
+  char* data() const noexcept { return data_; }
+  std::size_t size() const noexcept { return size_; }
+  // Throws std::bad_alloc, keeping the room as it was.
+  void Grow(std::size_t size) {
+    void* grown = std::realloc(data_, size);
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = static_cast<char*>(grown);
+    size_ = size;
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 // One row of one band: the cells of columns [first, last) in row r.
 struct BandRow {
@@ -42,6 +73,7 @@ struct BandRow {
   // in the band's block of texts).
   char* cells = nullptr;
   std::size_t cells_size = 0;
+  GrownRoom grown_cells;  // their room instead, where the rows grow as they fill
 
   std::string_view CellText() const noexcept { return {cells, cells_size}; }
   // f(c, left_out, cut) for each cell before stop_at (band-relative, one
@@ -82,8 +114,9 @@ class Band final : public BandRing<BandRow> {
   static int BandsPerWorker(int /*columns*/, int /*workers*/) { return 1; }
   // Its rows take their room ahead (Reserve): no allocation while sampling.
   static constexpr bool kAllocatesWhileSampling = false;
-  // Takes the ring of `depth` rows; throws std::bad_alloc.
-  Band(const SweepSetup& s, int first, int last, int depth);
+  // Takes the ring of `depth` rows, with room for every cell's record at
+  // its longest unless `room` says the rows grow; throws std::bad_alloc.
+  Band(const SweepSetup& s, int first, int last, int depth, RowRoom room = RowRoom::kAhead);
 
   // Takes room for every row text the ring will hold, every point at its
   // longest and every point failing, so that the worker never allocates
@@ -106,6 +139,7 @@ class Band final : public BandRing<BandRow> {
   const SweepSetup& s_;
   std::vector<Extended> column_shares_;  // of the band's columns, for the figures
   std::unique_ptr<char[]> texts_;        // the rows' records, one block for the ring
+  std::size_t grown_room_ = 0;           // a cell's room, where the rows grow instead
 };
 
 }  // namespace hillcast

@@ -274,28 +274,41 @@ TEST(BatchFaults, AddressSpaceLimitsEndWithTheFilesOrError203) {
 TEST(BatchFaults, AddressSpaceLimitsLeaveFewerWorkersAndTheSameFiles) {
   if (kSanitizerShadow) GTEST_SKIP() << "an address-space limit would measure the sanitizer";
   const int kKilobytes[] = {12000, 16000, 20000, 30000, 50000, 100000, 200000, 600000};
-  for (const std::string& job :
-       {Fields("sin(x)*cos(z)", 200), Fields("sin(x)*cos(z)", 200) + " --format mesh2",
-        // One band as wide as the grid: the longest row texts.
-        Fields("10^30*sin(x*z)", 200) + " --decimals 6 --threads 1",
-        Fields("10^30*sin(x*z)", 200) + " --decimals 6 --threads 1 --format mesh2",
-        // Refined: its bands allocate as the cells split, so under a limit
-        // the writer's thread refines alone.
-        Fields("1/(1+100*(x*x+z*z))", 120) + " --refine 5 --tolerance 0.0001",
-        Fields("1/(1+100*(x*x+z*z))", 120) + " --refine 5 --tolerance 0.0001 --format mesh2"}) {
+  // The widest grid: room for every point of a row at its longest is about
+  // 330 MB for the union, against 60 MB that its rows take.
+  const std::string widest =
+      " --formula 'sin(x)*cos(z)' --x1 -4 --z1 -4 --x2 4 --z2 4 --xsteps 32767 --zsteps 3"
+      " --name big --quiet";
+  struct Job {
+    std::string options;
+    int done_from;  // KB: every core's run is done under this limit and any larger
+  };
+  for (const Job& job : std::initializer_list<Job>{
+           {Fields("sin(x)*cos(z)", 200), 100000},
+           {Fields("sin(x)*cos(z)", 200) + " --format mesh2", 100000},
+           // One band as wide as the grid: the longest row texts.
+           {Fields("10^30*sin(x*z)", 200) + " --decimals 6 --threads 1", 100000},
+           {Fields("10^30*sin(x*z)", 200) + " --decimals 6 --threads 1 --format mesh2", 100000},
+           // Refined: its bands allocate as the cells split, so under a limit
+           // the writer's thread refines alone.
+           {Fields("1/(1+100*(x*x+z*z))", 120) + " --refine 5 --tolerance 0.0001", 100000},
+           {Fields("1/(1+100*(x*x+z*z))", 120) + " --refine 5 --tolerance 0.0001 --format mesh2",
+            100000},
+           {widest, 200000},
+           {widest + " --format mesh2", 100000}}) {
     TempDir dir;
-    const std::string run = Batch() + job;
+    const std::string run = Batch() + job.options;
     ASSERT_EQ(RunCommand(run).status, 0);
     const std::string pov = ReadFile("big.pov"), inc = ReadFile("big.inc");
     bool done_with_less = false;
     for (const int kilobytes : kKilobytes) {
-      SCOPED_TRACE(job + " under " + std::to_string(kilobytes) + " KB");
+      SCOPED_TRACE(job.options + " under " + std::to_string(kilobytes) + " KB");
       PlantEarlierPair();
       const std::string limit = "ulimit -v " + std::to_string(kilobytes) + "; ";
       const CommandResult r = RunCommand(limit + run);
       if (r.status == 127) continue;  // too little to load the program at all
       // Where a run of the whole grid on every core was reported lost.
-      if (kilobytes >= 100000 || done_with_less) {
+      if (kilobytes >= job.done_from || done_with_less) {
         EXPECT_EQ(r.status, 0) << r.output;
       }
       if (r.status == 0) {
@@ -308,7 +321,7 @@ TEST(BatchFaults, AddressSpaceLimitsLeaveFewerWorkersAndTheSameFiles) {
       EXPECT_EQ(r.status, 203) << r.output;
       EXPECT_NE(r.output.find("Runtime error 203 at 0000:0000."), std::string::npos) << r.output;
       ExpectEarlierPairAlone();
-      if (job.find("--threads") == std::string::npos) {
+      if (job.options.find("--threads") == std::string::npos) {
         EXPECT_EQ(RunCommand(limit + run + " --threads 1").status, 203)
             << "one worker finishes where every core was refused";
       }
