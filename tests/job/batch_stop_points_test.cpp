@@ -1,5 +1,5 @@
 // Break signals and SIGKILL at exact points of the end of a run: the spill
-// copy of a mesh2, the lock of the commit, the journal, each rename. A preloaded library
+// copy of a mesh2, the height field's picture, the lock of the commit, the journal, each rename. A preloaded library
 // (fault_shim.cpp) raises the signal at a given system call, so that every
 // phase is met on every run, however loaded the machine. Up to the commit
 // point a signal is a stop that leaves the earlier pair; after it the run is
@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 
 const std::string kEarlierScene = "earlier scene\r\n";
 const std::string kEarlierMesh = "earlier mesh\r\n";
+const std::string kEarlierPicture = "earlier picture\r\n";
 
 std::vector<std::string> Entries() {
   std::vector<std::string> names;
@@ -54,14 +55,20 @@ CommandResult RunWithFault(const std::string& arguments, const std::string& faul
 
 struct Pair {
   std::string scene, mesh;
+  std::string picture;  // a height field's NAME_h.png
 };
+
+bool HeightField(const std::string& arguments) {
+  return arguments.find("heightfield") != std::string::npos;
+}
 
 // The files a run without any fault writes.
 Pair Expected(const std::string& arguments) {
   const TempDir dir;
   const CommandResult r = RunCommand(BuildDir() + "/hillcast-batch" + arguments);
   EXPECT_EQ(r.status, 0) << r.output;
-  return {ReadFile("big.pov"), ReadFile("big.inc")};
+  return {ReadFile("big.pov"), ReadFile("big.inc"),
+          HeightField(arguments) ? ReadFile("big_h.png") : ""};
 }
 
 struct StopPoint {
@@ -86,6 +93,11 @@ TEST(BatchStopPoints, ASignalStopsTheRunUpToTheCommitPointAndNeverAfter) {
       {"a chunk of the faces' copy", "--format mesh2 --refine 2", "spill-read:150", false},
       {"the folder's lock taken for the commit", "--refine 2", "lock:1", false},
       {"the first rename", "--format mesh2 --refine 2", "rename:1", true},
+      // The height field's picture is put together from the heights' file,
+      // a row at a time.
+      {"the picture's first row", "--format heightfield", "spill-read:1", false},
+      {"a row late in the picture", "--format heightfield", "spill-read:280", false},
+      {"the third rename", "--format heightfield", "rename:3", true},
   };
   for (const StopPoint& point : points) {
     const std::string arguments = Arguments(point.format);
@@ -96,21 +108,31 @@ TEST(BatchStopPoints, ASignalStopsTheRunUpToTheCommitPointAndNeverAfter) {
       const TempDir dir;
       std::ofstream("big.pov", std::ios::binary) << kEarlierScene;
       std::ofstream("big.inc", std::ios::binary) << kEarlierMesh;
+      std::vector<std::string> names{"big.inc", "big.pov"};
+      if (HeightField(arguments)) {
+        std::ofstream("big_h.png", std::ios::binary) << kEarlierPicture;
+        names.push_back("big_h.png");
+      }
       std::string fault = point.fault;
       const std::size_t colon = fault.find(':', fault.find(':') + 1);
       fault.insert(colon == std::string::npos ? fault.size() : colon,
                    ":" + std::to_string(signal_number));
       const CommandResult r = RunWithFault(arguments, fault);
-      EXPECT_EQ(Entries(), (std::vector<std::string>{"big.inc", "big.pov"}));
+      EXPECT_EQ(Entries(), names);
+      const std::string picture = HeightField(arguments) ? ReadFile("big_h.png") : "";
       if (point.after_commit_point) {
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_TRUE(ReadFile("big.pov") == expected.scene);
         EXPECT_TRUE(ReadFile("big.inc") == expected.mesh);
+        EXPECT_TRUE(picture == expected.picture);
       } else {
         EXPECT_EQ(r.status, 128 + signal_number) << r.output;
         // Compared whole, without printing a new file of megabytes.
         EXPECT_TRUE(ReadFile("big.pov") == kEarlierScene);
         EXPECT_TRUE(ReadFile("big.inc") == kEarlierMesh);
+        EXPECT_TRUE(picture == (HeightField(arguments) ? kEarlierPicture : ""));
+        // The loop that met the signal went no further.
+        EXPECT_EQ(r.output.find("after the signal"), std::string::npos) << r.output;
       }
     }
   }

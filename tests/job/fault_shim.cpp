@@ -12,7 +12,9 @@
 //   link        linkat (an unnamed file given its name)
 //   fsync       fsync or fdatasync
 //   unlink      unlinkat or unlink
-// Counting is per process and over all threads.
+// Counting is per process and over all threads. Each call of CALL after the
+// signal was raised writes "fault-shim: CALL after the signal" to standard
+// error, so that a test can tell whether a loop went on after a stop.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -52,19 +54,29 @@ const Fault& TheFault() {
 }
 
 std::atomic<long> calls{0};
+std::atomic<bool> raised{false};
 
 // Counts a call of `call`; true when it is the one the fault names.
 bool Due(const char* call) {
   const Fault& f = TheFault();
   if (f.signal_number == 0 || std::strcmp(f.call, call) != 0) return false;
+  if (raised.load()) {
+    char line[64];
+    const int n = std::snprintf(line, sizeof line, "fault-shim: %s after the signal\n", call);
+    if (n > 0) (void)!write(2, line, static_cast<std::size_t>(n));
+  }
   return calls.fetch_add(1) + 1 == f.at;
 }
 
+void Raise() {
+  raised.store(true);
+  raise(TheFault().signal_number);
+}
 void Before(bool due) {
-  if (due && !TheFault().after) raise(TheFault().signal_number);
+  if (due && !TheFault().after) Raise();
 }
 void After(bool due) {
-  if (due && TheFault().after) raise(TheFault().signal_number);
+  if (due && TheFault().after) Raise();
 }
 
 template <typename F>

@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "common/break_signals.h"
 #include "output/files/runtime_error.h"
 #include "output/numbers/real_text.h"
 #include "output/povray/line_writer.h"
@@ -53,17 +54,32 @@ void WriteToChannel(png_structp png, png_bytep data, png_size_t size) {
 }
 void FlushNothing(png_structp) {}
 
-// The picture from the stored heights, row by row; false where libpng or
-// the temporary file failed. No object with a destructor lives across the
-// jump.
-bool WritePng(OutputChannel& out, std::FILE* heights, png_uint_32 width, png_uint_32 height,
-              double lowest, double range, png_bytep row) {
+enum class PngEnd { kWritten, kFailed, kStopped };
+
+// A row of stored heights from the temporary file at `at`.
+bool ReadHeights(int fd, double* heights, std::size_t count, off_t at) {
+  auto* bytes = reinterpret_cast<char*>(heights);
+  for (std::size_t done = 0, size = count * sizeof(double); done < size;) {
+    const ssize_t n = ::pread(fd, bytes + done, size - done, at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The picture from the stored heights, row by row; kFailed where libpng or
+// the temporary file failed. A break signal is looked for before each row,
+// as the picture of a large grid takes its time. No object with a
+// destructor lives across the jump.
+PngEnd WritePng(OutputChannel& out, std::FILE* heights, png_uint_32 width, png_uint_32 height,
+                double lowest, double range, double* stored, png_bytep row) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
+  if (png == nullptr) return PngEnd::kFailed;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return false;
+    return PngEnd::kFailed;
   }
   png_set_write_fn(png, &out, WriteToChannel, FlushNothing);
   png_set_IHDR(png, info, width, height, 16, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
@@ -71,17 +87,17 @@ bool WritePng(OutputChannel& out, std::FILE* heights, png_uint_32 width, png_uin
   png_write_info(png, info);
   // POV-Ray puts the picture's first row at z = 1: the rows from z2 back.
   for (png_uint_32 j = height; j-- > 0;) {
-    const long at = static_cast<long>(j) * static_cast<long>(width) * 8;
-    if (heights != nullptr && std::fseek(heights, at, SEEK_SET) != 0) {
+    if (PendingBreakSignal() != 0) {
       png_destroy_write_struct(&png, &info);
-      return false;
+      return PngEnd::kStopped;
+    }
+    const off_t at = static_cast<off_t>(j) * static_cast<off_t>(width) * 8;
+    if (heights != nullptr && !ReadHeights(fileno(heights), stored, width, at)) {
+      png_destroy_write_struct(&png, &info);
+      return PngEnd::kFailed;
     }
     for (png_uint_32 i = 0; i < width; ++i) {
-      double y = lowest;
-      if (heights != nullptr && std::fread(&y, sizeof y, 1, heights) != 1) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-      }
+      const double y = heights != nullptr ? stored[i] : lowest;
       const double step = range > 0 ? std::nearbyint((y - lowest) / range * 65535.0) : 0.0;
       const auto v = static_cast<unsigned>(std::fmin(std::fmax(step, 0.0), 65535.0));
       row[2 * i] = static_cast<png_byte>(v >> 8);  // PNG's samples are big-endian
@@ -91,7 +107,7 @@ bool WritePng(OutputChannel& out, std::FILE* heights, png_uint_32 width, png_uin
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return true;
+  return PngEnd::kWritten;
 }
 
 }  // namespace
@@ -194,9 +210,12 @@ void HeightFieldMesh::WriteCompanion(OutputChannel& out) {
   const auto width = static_cast<png_uint_32>(heights_ ? grid_.columns + 1 : 1);
   const auto height = static_cast<png_uint_32>(heights_ ? grid_.rows + 1 : 1);
   std::vector<png_byte> row(2 * static_cast<std::size_t>(width));
-  if (!WritePng(out, heights_, width, height, lowest_, highest_ - lowest_, row.data())) {
-    Fail("cannot read", errno != 0 ? errno : EIO);
-  }
+  std::vector<double> stored(width);
+  errno = 0;
+  const PngEnd end = WritePng(out, heights_, width, height, lowest_, highest_ - lowest_,
+                              stored.data(), row.data());
+  if (end == PngEnd::kStopped) ThrowIfStopped();
+  if (end != PngEnd::kWritten) Fail("cannot read", errno != 0 ? errno : EIO);
   out.CheckOutput();
 }
 
