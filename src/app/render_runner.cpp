@@ -138,7 +138,7 @@ class ReportReader {
 // run holds a lock on it (flock) while it lives, so that a folder left by a
 // run that was killed (SIGKILL, a crash), with its state file and buffer of
 // often hundreds of MB, can be told and is removed by the next render of the
-// same name.
+// same name, however soon that comes.
 class WorkFolder {
  public:
   explicit WorkFolder(const std::filesystem::path& picture) {
@@ -146,14 +146,26 @@ class WorkFolder {
         picture.parent_path().empty() ? "." : picture.parent_path();
     const std::string prefix = "." + picture.filename().string() + ".";
     RemoveLeftOvers(folder, prefix);
-    std::string pattern = (picture.parent_path() / (prefix + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      error_ = errno;
-      return;
+    // Between its making and its lock a folder looks left over to another
+    // render of the name, which may take it away: then it is made anew.
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      std::string pattern = (picture.parent_path() / (prefix + "XXXXXX")).string();
+      if (::mkdtemp(pattern.data()) == nullptr) {
+        error_ = errno;
+        return;
+      }
+      const int fd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0) {
+        ::flock(fd, LOCK_EX);  // a file system without locks still renders
+        if (IsAt(fd, pattern)) {
+          path_ = pattern;
+          lock_ = fd;
+          return;
+        }
+        ::close(fd);
+      }
     }
-    path_ = pattern;
-    lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock_ >= 0) ::flock(lock_, LOCK_EX);
+    error_ = EAGAIN;
   }
   ~WorkFolder() {
     if (path_.empty()) return;
@@ -169,24 +181,30 @@ class WorkFolder {
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  // A run locks its folder a moment after making it: a folder is left over
-  // only when no run holds it and it is older than that moment by far.
-  static constexpr auto kYoungest = std::chrono::seconds(10);
+  static constexpr int kAttempts = 8;
 
+  // Whether the folder open at fd still stands at path.
+  static bool IsAt(int fd, const std::string& path) {
+    struct stat open {
+    }, named{};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+  }
+
+  // A folder of the name's pattern that no run holds is left over.
   static void RemoveLeftOvers(const std::filesystem::path& folder, const std::string& prefix) {
     std::error_code error;
     std::filesystem::directory_iterator entries(folder, error);
     if (error) return;
-    const auto now = std::filesystem::file_time_type::clock::now();
     for (const auto& entry : entries) {
       const std::string name = entry.path().filename().string();
       if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
       if (!entry.is_directory(error) || entry.is_symlink(error)) continue;
-      const auto written = std::filesystem::last_write_time(entry.path(), error);
-      if (error || now - written < kYoungest) continue;
       const int fd = ::open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0) continue;
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) std::filesystem::remove_all(entry.path(), error);
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsAt(fd, entry.path().string())) {
+        std::filesystem::remove_all(entry.path(), error);
+      }
       ::close(fd);
     }
   }
@@ -321,15 +339,20 @@ std::string FindProgram(const std::string& program) {
   }
 }
 
-// Starts the program in a process group of its own, with the break signals
+// Starts the program in folder (empty: the tool's own), in a process group
+// of its own, with the break signals
 // at their default actions and none blocked, whatever the tool inherited,
 // and with SIGKILL to come should the tool itself be killed: POV-Ray keeps
 // SIGPIPE blocked and would render on for minutes with no one to read it.
 // Returns 0 or the error of the start (ENOENT: no such program).
 int Spawn(const std::string& program, std::vector<std::string> args, std::vector<std::string> env,
-          int output_fd, pid_t* pid) {
-  const std::string file = FindProgram(program);
+          const std::string& folder, int output_fd, pid_t* pid) {
+  std::string file = FindProgram(program);
   if (file.empty()) return ENOENT;
+  // A relative name (bin/povray, or one found through "." on PATH) would be
+  // looked for in the folder the program runs in.
+  std::error_code ignored;
+  if (!folder.empty()) file = std::filesystem::absolute(file, ignored).string();
   std::vector<char*> argv = Pointers(args), envp = Pointers(env);
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
@@ -349,6 +372,11 @@ int Spawn(const std::string& program, std::vector<std::string> args, std::vector
       ::sigaction(s, &default_action, nullptr);
     }
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0) {
+      const int err = errno;
+      [[maybe_unused]] const ssize_t told = ::write(error_pipe[1], &err, sizeof err);
+      ::_exit(127);
+    }
     const int out = output_fd > STDERR_FILENO ? output_fd : ::fcntl(output_fd, F_DUPFD, 3);
     const int null = ::open("/dev/null", O_RDONLY);
     if (out < 0 || null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(out, STDOUT_FILENO) < 0 ||
@@ -423,12 +451,10 @@ std::optional<RenderSize> ParseRenderSize(std::string_view text) {
 }
 
 // +V for the status lines, -C so that no earlier render state is taken up.
-// A scene in another folder (--output-dir) includes its NAME.inc from
-// there: POV-Ray looks for include files in the current folder and the
-// library paths only, so that folder becomes one (+L).
+// The scene is named without its folder: POV-Ray runs in it.
 std::vector<std::string> PovrayArguments(const RenderRequest& r, const std::string& output_file) {
   std::vector<std::string> arguments{"povray",
-                                     "+I" + r.scene_file,
+                                     "+I" + std::filesystem::path(r.scene_file).filename().string(),
                                      "+O" + output_file,
                                      "+FN",
                                      "+W" + std::to_string(r.size.width),
@@ -438,8 +464,6 @@ std::vector<std::string> PovrayArguments(const RenderRequest& r, const std::stri
                                      "-P",
                                      "+V",
                                      "-C"};
-  const std::string folder = std::filesystem::path(r.scene_file).parent_path().string();
-  if (!folder.empty()) arguments.push_back("+L" + folder);
   return arguments;
 }
 
@@ -454,15 +478,21 @@ RenderOutcome RenderPicture(const RenderRequest& request, const RenderContext& c
                       std::strerror(folder.error()) + "; the scene files are written");
   }
   const std::filesystem::path made = folder.path() / picture.filename();
+  // POV-Ray runs in the scene's folder, which holds the hidden one, and is
+  // given names within it: it splits an option at a blank and reads
+  // quotes, ";", "=", "#" and bytes beyond ASCII in its own ways, and an
+  // --output-dir may hold any of them.
+  const std::string scene_folder = std::filesystem::path(request.scene_file).parent_path().string();
+  const std::string made_there = (folder.path().filename() / picture.filename()).string();
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
     return NotStarted(std::string("cannot start POV-Ray: ") + std::strerror(errno));
   }
-  std::vector<std::string> args = PovrayArguments(request, made.string());
+  std::vector<std::string> args = PovrayArguments(request, made_there);
   args[0] = program;
   pid_t pid = -1;
-  const int spawned =
-      Spawn(program, std::move(args), ChildEnvironment(folder.path()), pipe_fds[1], &pid);
+  const int spawned = Spawn(program, std::move(args), ChildEnvironment(folder.path()), scene_folder,
+                            pipe_fds[1], &pid);
   ::close(pipe_fds[1]);
   if (spawned != 0) {
     ::close(pipe_fds[0]);

@@ -37,7 +37,9 @@ struct RenderRequest {
 };
 
 // POV-Ray's command line, writing into output_file (a name ending in ".png":
-// POV-Ray would add the extension to any other name).
+// POV-Ray would add the extension to any other name). POV-Ray runs in the
+// scene's folder: the scene is named without it, and output_file is relative
+// to it.
 std::vector<std::string> PovrayArguments(const RenderRequest& request,
                                          const std::string& output_file);
 

@@ -220,8 +220,8 @@ std::vector<std::filesystem::path> ShotFolders() {
 }
 
 // The tool killed outright (SIGKILL, nothing to catch): POV-Ray goes with it,
-// and the folder it leaves is removed by the next render of the name, while
-// the folder of a render that still runs stays.
+// and the folder it leaves is removed by the next render of the name, at
+// once, while the folder of a render that still runs stays.
 TEST(RenderStop, AKilledToolTakesPovRayAlongAndItsFolderGoesNextTime) {
   TempDir dir;
   PutStandIn(kStubborn);
@@ -238,7 +238,7 @@ TEST(RenderStop, AKilledToolTakesPovRayAlongAndItsFolderGoesNextTime) {
   const std::vector<std::filesystem::path> left = ShotFolders();
   ASSERT_EQ(left.size(), 1u);
 
-  // A render that runs, its folder made to look as old as the one left.
+  // A render that runs, begun as soon as the killed one is gone.
   const pid_t running = StartTool(kStandInPath, ShotCommand("--render 64x48"));
   struct EndedAnyway {  // however the test goes on
     pid_t pid;
@@ -246,8 +246,7 @@ TEST(RenderStop, AKilledToolTakesPovRayAlongAndItsFolderGoesNextTime) {
   } ended_anyway{running};
   ASSERT_TRUE(
       WaitFor([] { return std::filesystem::exists("child.pid"); }, std::chrono::seconds(120)));
-  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
-  for (const auto& folder : ShotFolders()) std::filesystem::last_write_time(folder, old);
+  EXPECT_FALSE(std::filesystem::exists(left[0])) << "the killed render's folder";
 
   // The next render, by a quick stand-in.
   std::filesystem::create_directory("quick");

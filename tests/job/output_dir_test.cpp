@@ -166,16 +166,22 @@ TEST(OutputDir, ConcurrentRunsIntoOneFolderLeaveOneWholePair) {
   EXPECT_TRUE(inc.ends_with("\t}\r\n}\r\n"));
 }
 
-// POV-Ray renders the scene in the folder, finding its NAME.inc there.
+// POV-Ray renders the scene in the folder, finding its NAME.inc there,
+// whatever the folder's name holds that POV-Ray's option parser would split
+// at or read otherwise (blanks, quotes, ";", "=", "#", bytes beyond ASCII).
 TEST(OutputDir, TheRenderIsMadeInTheFolder) {
   if (RunCommand("command -v povray").status != 0) GTEST_SKIP() << "no POV-Ray";
-  TempDir dir;
-  fs::create_directory("out");
-  const CommandResult r =
-      RunCommand(Batch() + Fields("x*z", 4, "--render 32x24") + " --output-dir out");
-  EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("out/dm.png: 32 x 24 pixels"), std::string::npos) << r.output;
-  EXPECT_EQ(Entries("out"), (std::vector<std::string>{"dm.inc", "dm.png", "dm.pov"}));
+  for (const std::string folder : {"out", "with blank/and tab\t", "semi;colon=eq#hash",
+                                   "quo\"te'apos", "\xc3\xbcn\xc3\xaf", "+W9 -D"}) {
+    SCOPED_TRACE(folder);
+    TempDir dir;
+    fs::create_directories(folder);
+    const CommandResult r = RunCommand(Batch() + Fields("x*z", 4, "--render 32x24") +
+                                       " --output-dir " + Quoted(folder));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find(folder + "/dm.png: 32 x 24 pixels"), std::string::npos) << r.output;
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"dm.inc", "dm.png", "dm.pov"}));
+  }
 }
 
 // The form takes the same option on its command line, and no option of the batch run.
