@@ -42,7 +42,8 @@ BatchExplanation ExplainRequest(const BatchRequest& request) {
     }
     lines.push_back("the grid has " + std::to_string(plan.xs.cells()) + " cells along x and " +
                     std::to_string(plan.zs.cells()) + " along z");
-    for (std::string& note : GridNotes(params, plan)) lines.push_back(std::move(note));
+    for (std::string& note : GridNotes(params, plan, request.fields))
+      lines.push_back(std::move(note));
   }
   for (const std::string& line : lines) out.text += line + "\n";
   return out;

@@ -91,7 +91,8 @@ int Run(const BatchRequest& request, bool* done) {
   if (refusal) return Refuse(BatchRefusalText(*refusal, request.fields));
   const Job& job = std::get<Job>(prepared);
   // What the run may not draw as its fields seem to say, before it starts.
-  for (const std::string& note : JobNotes(job)) std::cerr << "note: " << note << "\n";
+  for (const std::string& note : JobNotes(job, request.fields))
+    std::cerr << "note: " << note << "\n";
   const bool show_bar = !request.quiet && isatty(STDERR_FILENO);
   std::unique_ptr<ProgressSink> progress;
   ProgressBar* bar = nullptr;

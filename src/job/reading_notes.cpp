@@ -1,7 +1,9 @@
 #include "job/reading_notes.h"
 
+#include <optional>
 #include <utility>
 
+#include "common/number_text.h"
 #include "formula/formula_reading.h"
 
 namespace hillcast {
@@ -29,7 +31,17 @@ std::string ReadsAs(std::string_view formula, const FormulaReading& reading) {
   return std::string(Trimmed(formula)) + " reads as " + reading.as_read;
 }
 
-// One axis: its typed count, the cells the positions give.
+// A count typed beyond 16 bits, of which the form keeps the low ones.
+void LowBitsNote(char axis, std::string_view text, int stored, std::vector<std::string>* notes) {
+  const std::optional<std::int32_t> typed = ParseInteger(text);
+  if (!typed || *typed == stored) return;
+  const std::string name(1, axis);
+  notes->push_back("--" + name + "steps " + std::string(Trimmed(text)) +
+                   " keeps its low 16 bits: " + std::to_string(stored) +
+                   (stored == 1 ? " cell along " : " cells along ") + name);
+}
+
+// One axis: its stored count, the cells the positions give.
 void AxisNote(char axis, int typed, int cells, std::vector<std::string>* notes) {
   if (cells == typed) return;
   const std::string name(1, axis);
@@ -67,8 +79,11 @@ std::vector<std::string> FormulaExplanation(std::string_view formula) {
   return lines;
 }
 
-std::vector<std::string> GridNotes(const RunParameters& params, const GridPlan& plan) {
+std::vector<std::string> GridNotes(const RunParameters& params, const GridPlan& plan,
+                                   const FieldTexts& typed) {
   std::vector<std::string> notes;
+  LowBitsNote('x', typed[static_cast<std::size_t>(Field::kXsteps)], params.Xsteps, &notes);
+  LowBitsNote('z', typed[static_cast<std::size_t>(Field::kZsteps)], params.Zsteps, &notes);
   // Without a row the x axis is not walked at all: only z is told.
   if (plan.zs.cells() == 0) {
     AxisNote('z', params.Zsteps, 0, &notes);
@@ -79,9 +94,11 @@ std::vector<std::string> GridNotes(const RunParameters& params, const GridPlan& 
   return notes;
 }
 
-std::vector<std::string> JobNotes(const Job& job) {
+std::vector<std::string> JobNotes(const Job& job, const FieldTexts& typed) {
   std::vector<std::string> notes = FormulaNotes(job.params().Formula);
-  for (std::string& note : GridNotes(job.params(), job.grid())) notes.push_back(std::move(note));
+  for (std::string& note : GridNotes(job.params(), job.grid(), typed)) {
+    notes.push_back(std::move(note));
+  }
   return notes;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "job/fields.h"
 #include "job/job.h"
 #include "job/run_parameters.h"
 #include "sampler/grid_plan.h"
@@ -24,11 +25,15 @@ std::vector<std::string> FormulaNotes(std::string_view formula);
 // powers' lines: what --explain shows of a formula.
 std::vector<std::string> FormulaExplanation(std::string_view formula);
 
-// One line per axis whose cells, counted along the accumulated positions,
-// are not the typed count: "--xsteps 1000 gives 1100 cells along x: ...".
-std::vector<std::string> GridNotes(const RunParameters& params, const GridPlan& plan);
+// One line per axis whose typed count keeps only its low 16 bits, as the
+// form's rule has it ("--xsteps 70000 keeps its low 16 bits: 4464 cells along
+// x"), and one per axis whose cells, counted along the accumulated positions,
+// are not that count: "--xsteps 1000 gives 1100 cells along x: ...". typed
+// holds the fields as given.
+std::vector<std::string> GridNotes(const RunParameters& params, const GridPlan& plan,
+                                   const FieldTexts& typed);
 
 // The formula's notes, then the grid's.
-std::vector<std::string> JobNotes(const Job& job);
+std::vector<std::string> JobNotes(const Job& job, const FieldTexts& typed);
 
 }  // namespace hillcast

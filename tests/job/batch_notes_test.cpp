@@ -113,6 +113,11 @@ TEST(BatchNotes, TellWhenTheGridHasOtherCellsThanTyped) {
       {"--x1 2 --x2 2 --xsteps 10 --z1 -1 --z2 1 --zsteps 10",
        "a.pov, a.inc: 0 cells, ",
        {"note: --xsteps 10 gives no cells along x: x1 and x2 are equal"}},
+      // The form keeps a count's low 16 bits.
+      {"--x1 -1 --z1 -1 --x2 1 --z2 1 --xsteps 70000 --zsteps -65535",
+       "a.pov, a.inc: 4464 cells, ",
+       {"note: --xsteps 70000 keeps its low 16 bits: 4464 cells along x",
+        "note: --zsteps -65535 keeps its low 16 bits: 1 cell along z"}},
       // Without a row the x axis is never walked: only z is told.
       {"--x1 2 --x2 2 --xsteps 10 --z1 3 --z2 3 --zsteps '$10'",
        "a.pov, a.inc: 0 cells, ",
