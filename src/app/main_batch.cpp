@@ -126,6 +126,8 @@ int Run(const BatchRequest& request, bool* done) {
       std::printf("\n");
       std::fflush(stdout);
     }
+    // Told as the notes before the run are, also when quiet.
+    if (!s.scene_warning.empty()) std::cerr << "note: " << s.scene_warning << "\n";
     // --render is a phase of its own, which a break signal still ends; once
     // the picture is in place (or the render failed) nothing is left to stop.
     const int status = request.render ? Render(request, job, bar) : kStatusDone;

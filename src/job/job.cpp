@@ -142,9 +142,14 @@ std::uint64_t WriteSceneFile(OutputChannel& out, StagedFiles& files, const Job& 
   out.OpenOutput(files, kSceneMember, job.options().output_dir);
   out.CheckOutput();
   const std::string mesh_file = job.mesh_file();
-  const SceneFacts facts{job.params().Formula,      job.params().SceneName, mesh_file,
-                         job.grid().frame,          job.options().decimals, outline,
-                         job.options().height_scale};
+  const SceneFacts facts{job.params().Formula,
+                         job.params().SceneName,
+                         mesh_file,
+                         job.grid().frame,
+                         job.options().decimals,
+                         outline,
+                         job.options().height_scale,
+                         job.options().format == MeshFormat::kMesh2};
   SampleFailure failure;
   const bool done = scene.Write(out, facts, heights, [&](Extended x, Extended z, Extended* y) {
     failure = SampleHeight(job.formula(), x, z, y);
@@ -285,6 +290,7 @@ JobSummary RunJob(const Job& job, ProgressSink& progress) {
   if (format.pov_scene && scene->NeedsHeights()) {
     summary.bytes += WriteSceneFile(out, files, job, *scene, swept.heights, &*outline);
     summary.scene_note = scene->SummaryNote();
+    summary.scene_warning = scene->Warning();
   }
   CommitFiles(files, job);
   progress.ShowDone();  // "100" only once every file is in place

@@ -104,6 +104,7 @@ struct JobSummary {
   std::uint64_t cells_left_out = 0;  // with holes
   std::string scene_note;            // the scene's word for the summary ("heights x 250")
   std::uint64_t cells_cut = 0;       // with holes: cells cut along the rim
+  std::string scene_warning;         // what POV-Ray will not draw of the scene, or ""
 };
 
 // Stops the run where the formula has no value at a point.

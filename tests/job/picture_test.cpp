@@ -208,6 +208,57 @@ TEST(PrettyScene, FramesEverySurfaceOnItsSilhouette) {
   }
 }
 
+// POV-Ray intersects a mesh2 in the mesh's own units and silently misses
+// what lies nearer than 1e-6 or farther than 1e7 from the camera there, and
+// rays that graze a triangle's plane: --pretty's mesh2 of a surface far
+// smaller or larger than that rendered an empty picture with status 0. Each
+// fitted mesh2 either shows its surface in POV-Ray or comes with the note
+// that it will not, and then the union of the same grid shows it.
+TEST(PrettyScene, AMesh2PovRayMissesIsToldAndTheUnionShowsIt) {
+  if (!HavePovray()) GTEST_SKIP() << "povray is not installed";
+  const struct {
+    const char* name;
+    const char* formula;
+    const char* low;
+    const char* high;
+    const char* options;  // besides --pretty
+    bool told;
+  } cases[] = {
+      {"million", "x/10+z/10", "0", "1000000", "", false},
+      {"huge", "x/10+z/10", "0", "10000000", "", true},
+      {"tower", "x*1000000", "0", "1", "", false},
+      {"higher", "x*10000000", "0", "1", "", true},
+      {"micro", "x+z", "0", "0.000001", "", false},
+      {"nano", "x+z", "0", "0.0000001", "", true},
+      // Stretched 2.5e11 times by the rule, no ray would meet its plane:
+      // the mesh2's factor stops at 1e8.
+      {"flat", "0.000000000001*sin(10*x)", "-1", "1", "", false},
+      {"asked", "x*z", "-1", "1", "--height-scale 0.0000000001", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const CommandResult batch = RunBatch(c.formula, c.low, c.low, c.high, c.high, "12", "12",
+                                         c.name, std::string("--pretty --quiet ") + c.options);
+    ASSERT_EQ(batch.status, 0) << batch.output;
+    const bool told = batch.output.find("note: POV-Ray draws no ") != std::string::npos;
+    EXPECT_EQ(told, c.told) << batch.output;
+    if (told) {
+      const CommandResult union_batch =
+          RunBatch(c.formula, c.low, c.low, c.high, c.high, "12", "12", c.name,
+                   std::string("--pretty --quiet --format union ") + c.options);
+      ASSERT_EQ(union_batch.status, 0) << union_batch.output;
+      EXPECT_EQ(union_batch.output, "");
+    }
+    const CommandResult render = RenderPpm(c.name, 160, 120);
+    ASSERT_EQ(render.status, 0) << render.output;
+    const Framing f = MeasureFraming(ReadPpm(ReadFile(std::string(c.name) + ".ppm")));
+    const double across = (f.right - f.left + 1.0) / 160, up = (f.bottom - f.top + 1.0) / 120;
+    EXPECT_GE(std::max(across, up), 0.85) << across << " x " << up;
+    EXPECT_EQ(f.edge_pixels, 0);
+  }
+}
+
 // The entries of one block of a mesh2 file, one a line.
 std::vector<std::string> Block(const std::string& text, const std::string& name) {
   std::vector<std::string> entries;

@@ -288,5 +288,71 @@ TEST(FittedView, ScalesHeightsByTheRuleOrAsAsked) {
   EXPECT_NEAR(static_cast<double>(v.colour_span), static_cast<double>(high - low), 1e-12);
 }
 
+// A mesh2 is intersected in its own units, where POV-Ray misses what lies
+// nearer than 1e-6 or farther than 1e7 and rays that graze a triangle by less
+// than 1e-10: its automatic height factor stays within 1e-8 to 1e8, and a
+// view POV-Ray would draw cut or empty gets the warning that says so.
+TEST(FittedView, KeepsAMesh2WithinWhatPovRayDraws) {
+  const auto wave = [](double amplitude) {
+    std::vector<OutlineBox> boxes =
+        SampledBoxes([](double x, double) { return std::sin(10 * x); }, -1, 1, 20);
+    for (OutlineBox& b : boxes) b.y_low *= amplitude, b.y_high *= amplitude;
+    return boxes;
+  };
+  EXPECT_GT(FitView(wave(1e-12), {}).height_scale, 1e11L);  // the union takes it
+  EXPECT_EQ(FitView(wave(1e-12), {}, true).height_scale, kMostOwnUnitsScale);
+  EXPECT_EQ(FitView(wave(1e-3), {}, true).height_scale, FitView(wave(1e-3), {}).height_scale);
+  const auto steep = SampledBoxes([](double x, double) { return x * 1e12; }, 0, 1e-3, 10);
+  EXPECT_EQ(FitView(steep, {}, true).height_scale, kLeastOwnUnitsScale);
+  // A factor given is the user's, and told about when POV-Ray misses it.
+  EXPECT_EQ(FitView(wave(1e-12), {HeightScaleChoice::kFactor, 1e10L}, true).height_scale, 1e10L);
+  struct Case {
+    const char* name;
+    std::vector<OutlineBox> boxes;
+    HeightScaleChoice choice;
+    const char* warning;  // the start of its distinctive part, or ""
+  } cases[] = {
+      {"a bowl", SampledBoxes([](double x, double z) { return x * x + z * z; }, -1, 1, 20), {}, ""},
+      {"1e6 across", SampledBoxes([](double x, double z) { return x + z; }, 0, 1e6, 10), {}, ""},
+      {"1e7 across",
+       SampledBoxes([](double x, double z) { return x + z; }, 0, 1e7, 10),
+       {},
+       "farther than 1e7"},
+      {"1e6 high", SampledBoxes([](double x, double) { return x * 1e6; }, 0, 1, 10), {}, ""},
+      {"1e7 high",
+       SampledBoxes([](double x, double) { return x * 1e7; }, 0, 1, 10),
+       {},
+       "farther than 1e7"},
+      {"1e-6 across", SampledBoxes([](double x, double z) { return x + z; }, 0, 1e-6, 4), {}, ""},
+      {"1e-7 across",
+       SampledBoxes([](double x, double z) { return x + z; }, 0, 1e-7, 4),
+       {},
+       "nearer than 0.000001"},
+      {"stretched 1e8", wave(1e-12), {}, ""},
+      {"stretched 1e10 as asked",
+       wave(1e-12),
+       {HeightScaleChoice::kFactor, 1e10L},
+       "scaled by less than 1e-9 or more than 1e9"},
+      {"squeezed 1e-10 as asked",
+       wave(1),
+       {HeightScaleChoice::kFactor, 1e-10L},
+       "scaled by less than 1e-9 or more than 1e9"},
+      {"a line 1e9 long, without triangles",
+       SampledBoxes([](double, double z) { return z; }, 0, 1e9, 10, 0),
+       {},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string warning = OwnUnitsWarning(FitView(c.boxes, c.choice, true), c.boxes);
+    if (*c.warning == '\0') {
+      EXPECT_EQ(warning, "");
+    } else {
+      EXPECT_NE(warning.find(c.warning), std::string::npos) << warning;
+      EXPECT_NE(warning.find("--format union draws it"), std::string::npos) << warning;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hillcast

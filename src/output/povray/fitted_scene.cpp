@@ -130,7 +130,8 @@ Extended FitHeightScale(Extended height_range, Extended side) {
 
 std::string ScaleText(Extended factor) { return Trimmed(SignificantText(factor, 6)); }
 
-FittedView FitView(std::span<const OutlineBox> boxes, HeightScaleChoice choice) {
+FittedView FitView(std::span<const OutlineBox> boxes, HeightScaleChoice choice,
+                   bool mesh_in_own_units) {
   FittedView v;
   OutlineBox all;
   for (const OutlineBox& b : boxes) all.Include(b);
@@ -139,6 +140,9 @@ FittedView FitView(std::span<const OutlineBox> boxes, HeightScaleChoice choice) 
   v.height_scale = choice.kind == HeightScaleChoice::kFactor ? choice.factor
                    : choice.kind == HeightScaleChoice::kTrue ? 1
                                                              : FitHeightScale(range, side);
+  if (choice.kind == HeightScaleChoice::kAuto && mesh_in_own_units) {
+    v.height_scale = std::clamp(v.height_scale, kLeastOwnUnitsScale, kMostOwnUnitsScale);
+  }
   const Extended s = v.height_scale;
   v.centre = {(static_cast<Extended>(all.x_low) + all.x_high) / 2,
               (static_cast<Extended>(all.y_low) + all.y_high) / 2 * s,
@@ -203,6 +207,47 @@ bool ProjectInPicture(const FittedView& v, Vec p, Extended aspect, Extended* x, 
   return true;
 }
 
+std::string OwnUnitsWarning(const FittedView& v, std::span<const OutlineBox> boxes) {
+  OutlineBox all;
+  for (const OutlineBox& b : boxes) all.Include(b);
+  // A grid without cells along x or z has no triangle to miss.
+  if (all.empty || !(all.x_high > all.x_low) || !(all.z_high > all.z_low)) return {};
+  constexpr const char* kWay = ": its picture will be cut or empty; --format union draws it";
+  const Extended s = v.height_scale;
+  if (s < kLeastOwnUnitsScale / 10 || s > kMostOwnUnitsScale * 10) {
+    return "POV-Ray draws no mesh2 whose heights are scaled by less than 1e-9 or more than 1e9, "
+           "and these are scaled by " +
+           ScaleText(s) + kWay;
+  }
+  // The camera in the mesh's own units: the frame's scaling and moves undone.
+  const Vec camera{v.camera.x / v.unit + v.centre.x, (v.camera.y / v.unit + v.centre.y) / s,
+                   v.camera.z / v.unit + v.centre.z};
+  Extended nearest = -1, farthest = 0;
+  for (const OutlineBox& b : boxes) {
+    if (b.empty) continue;
+    for (int i = 0; i < 8; ++i) {
+      const Vec p{i & 1 ? b.x_high : b.x_low, i & 2 ? b.y_high : b.y_low,
+                  i & 4 ? b.z_high : b.z_low};
+      const Vec d = Add(p, Scale(camera, -1));
+      const Extended distance = std::sqrt(Dot(d, d));
+      if (nearest < 0 || distance < nearest) nearest = distance;
+      farthest = std::max(farthest, distance);
+    }
+  }
+  const auto text = [](Extended x) { return Trimmed(SignificantText(x, 2)); };
+  if (farthest > 5e6L) {
+    return "POV-Ray draws no part of a mesh2 farther than 1e7 of the mesh's own units from the "
+           "camera, and this surface lies up to " +
+           text(farthest) + " away" + kWay;
+  }
+  if (nearest < 2e-6L) {
+    return "POV-Ray draws no part of a mesh2 nearer than 0.000001 of the mesh's own units to the "
+           "camera, and this surface lies as near as " +
+           text(nearest) + kWay;
+  }
+  return {};
+}
+
 namespace {
 
 // head, "<x, y, z>", tail as one line, in the frame's decimals.
@@ -239,9 +284,10 @@ bool FittedScene::Write(OutputChannel& out, const SceneFacts& facts, const Heigh
       boxes.push_back(w);
     }
   }
-  const FittedView v = FitView(boxes, facts.height_scale);
+  const FittedView v = FitView(boxes, facts.height_scale, facts.mesh_in_own_units);
   const std::string factor = ScaleText(v.height_scale);
   note_ = "heights x " + factor;
+  warning_ = facts.mesh_in_own_units ? OwnUnitsWarning(v, boxes) : std::string();
   WriteFileHead(out, facts.formula);
   WriteCheckedLine(out, {"// ", note_});
   WriteCheckedLine(out);

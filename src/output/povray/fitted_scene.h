@@ -37,9 +37,11 @@ class FittedScene final : public SceneWriter {
   bool Write(OutputChannel& out, const SceneFacts& facts, const HeightRange& heights,
              const SurfaceHeight& height) override;
   std::string SummaryNote() const override { return note_; }
+  std::string Warning() const override { return warning_; }
 
  private:
   std::string note_;
+  std::string warning_;
 };
 
 // The share of the picture's binding side the silhouette fills.
@@ -77,9 +79,30 @@ struct FittedView {
   Extended colour_span = 1;   // never 0: a flat surface takes the middle of the map
 };
 
+// POV-Ray intersects a mesh2 in the mesh's own coordinates, and there it
+// takes no hit nearer to the camera than 1e-6 or farther than 1e7, nor one
+// whose ray runs within 1e-10 (in cosine) of a triangle's plane (its mesh's
+// DEPTH_TOLERANCE, MAX_DISTANCE and EPSILON). A mesh2 far smaller or larger
+// than that, or stretched in height by a factor far from 1, is drawn cut or
+// not at all, though POV-Ray says nothing. With a mesh2 the automatic height
+// factor stays within these bounds, which leave the plane test a hundredfold
+// margin (a surface 1e-12 high over sides of 1 is stretched 1e8 times, not
+// 2.5e11, and is drawn flatter than a quarter of its side).
+inline constexpr Extended kLeastOwnUnitsScale = 1e-8L;
+inline constexpr Extended kMostOwnUnitsScale = 1e8L;
+
 // The view of the boxes (bounds as written; empty boxes are skipped; no box
-// at all frames a point at the origin).
-FittedView FitView(std::span<const OutlineBox> boxes, HeightScaleChoice choice);
+// at all frames a point at the origin). mesh_in_own_units: the surface is a
+// mesh2 (the automatic height factor is kept within the bounds above).
+FittedView FitView(std::span<const OutlineBox> boxes, HeightScaleChoice choice,
+                   bool mesh_in_own_units = false);
+
+// For a mesh2 framed by this view: "" when POV-Ray draws every box, else the
+// note that says why the picture will be cut or empty and what draws it
+// (the nearest and farthest corner of the boxes in the mesh's own units,
+// against a margin of 2 on the bounds above; the height factor against
+// 1e-9 and 1e9).
+std::string OwnUnitsWarning(const FittedView& v, std::span<const OutlineBox> boxes);
 
 // Where a point of the frame shows in the picture for this view: x across and
 // y up, -0.5 to 0.5 at the picture's edges, for a picture of this aspect

@@ -29,6 +29,9 @@ struct SceneFacts {
   // For a scene written after the mesh: the boxes of the points written.
   const SurfaceOutline* outline = nullptr;
   HeightScaleChoice height_scale = {};
+  // The mesh file holds a POV-Ray mesh2, which POV-Ray intersects in the
+  // mesh's own coordinates (a union's triangles are moved into the scene's).
+  bool mesh_in_own_units = false;
 };
 
 // The surface height over a point: given stored x and z, writes y and returns
@@ -54,6 +57,10 @@ class SceneWriter {
   // What the run's summary line adds about the scene once it is written
   // ("heights x 250"), or "".
   virtual std::string SummaryNote() const { return {}; }
+
+  // A word for the user about a picture POV-Ray will not draw as the scene
+  // means it, once the scene is written, or "".
+  virtual std::string Warning() const { return {}; }
 };
 
 }  // namespace hillcast
