@@ -166,8 +166,8 @@ RefineBand::RefineBand(const RefineBandSetup& setup, int first, int last, int de
       units_(2 << setup.levels),
       threshold_(setup.threshold),
       repeats_(setup.sweep.mesh.FanRepeatsPoints()),
-      window_first_(std::max(0, first - 1)),
-      window_last_(std::min(setup.sweep.grid.xs.cells(), last + 1)) {
+      window_first_(std::max(0, first - 2)),
+      window_last_(std::min(setup.sweep.grid.xs.cells(), last + 2)) {
   steps_x_.push_back(s_.grid.frame.XStep);
   steps_z_.push_back(s_.grid.frame.ZStep);
   for (int level = 1; level <= levels_ + 1; ++level) {
@@ -217,7 +217,7 @@ void RefineBand::Reserve() {
 }
 
 RefineBand::PointStore& RefineBand::StoreOf(std::uint32_t z) {
-  return *stores_[(z / static_cast<std::uint32_t>(units_)) % 3];
+  return *stores_[(z / static_cast<std::uint32_t>(units_)) % kRowsHeld];
 }
 
 Extended RefineBand::Position(const GridAxis& axis, std::uint32_t u) const {
@@ -388,12 +388,14 @@ int RefineBand::FinestAcross(int r, int c, const RefineTree::Leaf& leaf, int sid
   return Trees(nr)[static_cast<std::size_t>(nc - window_first_)].FinestIn(box);
 }
 
-// Splits the leaves of rows r and r + 1 that have a neighbour more than one
-// level finer, until none has; row r - 1 is named already and stays.
+// Splits the leaves of rows r to r + 2 that have a neighbour more than one
+// level finer, until none has; row r - 1 is named already and stays. Rows r
+// and r + 1 then have their trees of the whole grid: row r + 1's first
+// splits, whose midpoints row r's fans take, may be forced from row r + 2.
 void RefineBand::BalanceRows(int r) {
   for (bool changed = true; changed;) {
     changed = false;
-    for (int row = r; row <= std::min(r + 1, rows() - 1); ++row) {
+    for (int row = r; row <= std::min(r + 2, rows() - 1); ++row) {
       for (int c = window_first_; c < window_last_; ++c) {
         RefineTree& tree = Trees(row)[static_cast<std::size_t>(c - window_first_)];
         leaves_.clear();
@@ -637,14 +639,17 @@ bool RefineBand::ProduceRow(int r, FanRow& row) {
   row.stop_at = -1;
   row.failure = {};
   row.error = nullptr;
-  if (r == 0) GrowRow(0);
-  if (r + 1 < rows()) {
+  if (r == 0) {
+    GrowRow(0);
+    if (rows() > 1) GrowRow(1);
+  }
+  if (r + 2 < rows()) {
     // The points below row r are never met again.
-    if (r >= 1) stores_[static_cast<std::size_t>((r + 2) % 3)]->Clear();
-    GrowRow(r + 1);
+    if (r >= 1) stores_[static_cast<std::size_t>(r + 3) % kRowsHeld]->Clear();
+    GrowRow(r + 2);
   }
   window_low_ = std::max(0, r - 1);
-  window_high_ = std::min(r + 1, rows() - 1);
+  window_high_ = std::min(r + 2, rows() - 1);
   BalanceRows(r);
   const Extended row_share = RowShare(s_.grid.frame, s_.grid.zs.corners[r]);
   for (int c = first(); c < last(); ++c) {

@@ -3,10 +3,14 @@
 // the points of their fans, so that the writer only puts the fans into the
 // file in sweep order (sampler/refine_grid.h tells the rules).
 //
-// A band grows and balances one column more on either side than it names:
-// what a leaf forces stays within half a grid cell of it, so the trees of a
-// band's cells, and the halves of its neighbours' next to it, are those of
-// the whole grid. The points of a fan are numbered in the order the file
+// A band grows and balances two columns more on either side than it names,
+// and two rows ahead of the row it names. What a leaf of level 2 or finer
+// forces stays within half a grid cell of it, so a cell's tree follows from
+// the trees grown in it and in the eight cells around it; but a fan also
+// takes the midpoints of its neighbours' edges, and a neighbour's first
+// split, which puts a midpoint on every one of its edges, may be forced from
+// the cell beyond it. So a band's cells and the cells beside them are those
+// of the whole grid. The points of a fan are numbered in the order the file
 // first names them: a band row names a point first unless it lies on the
 // band's left edge (named by the band to its left, in the same row) or on
 // the row's low edge (named by the row before), for the neighbours across
@@ -93,7 +97,7 @@ class RefineBand final : public BandRing<FanRow> {
   using Row = FanRow;
   // Where the surface bends, its cells split and cost many times a flat
   // cell: narrower bands, several a worker taken in turn, share such columns
-  // among the workers. A band grows a column more on either side, so bands
+  // among the workers. A band grows two columns more on either side, so bands
   // stay kMinBandColumns wide at least.
   static constexpr int kMostBandsPerWorker = 4, kMinBandColumns = 8;
   // Its trees, samples and rows grow with the splits (BandCrew).
@@ -123,7 +127,7 @@ class RefineBand final : public BandRing<FanRow> {
   std::size_t RowBytes(const FanRow& row) const override;
   int units() const noexcept { return units_; }
   int rows() const noexcept { return s_.grid.zs.cells(); }
-  std::vector<RefineTree>& Trees(int r) { return trees_[static_cast<std::size_t>(r % 3)]; }
+  std::vector<RefineTree>& Trees(int r) { return trees_[static_cast<std::size_t>(r) % kRowsHeld]; }
   PointStore& StoreOf(std::uint32_t z);
   Extended Position(const GridAxis& axis, std::uint32_t u) const;
   // The sample at p, its height taken on first sight.
@@ -166,15 +170,17 @@ class RefineBand final : public BandRing<FanRow> {
   const int levels_, units_;
   const Extended threshold_;
   const bool repeats_;                    // the format reads a point's text at every naming
-  const int window_first_, window_last_;  // the columns grown: one more on either side
+  const int window_first_, window_last_;  // the columns grown: two more on either side
   std::size_t row_budget_ = 0;  // the bytes of its rows in flight (BandRing::SetByteBudget)
   std::vector<Extended> steps_x_, steps_z_;  // per level
   std::vector<Extended> column_shares_;      // of the band's columns, for the figures
-  std::array<std::vector<RefineTree>, 3> trees_;
-  std::array<std::unique_ptr<PointStore>, 3> stores_;   // by row of the points' z
-  int window_low_ = 0, window_high_ = 0;                // the rows whose trees are held
-  std::vector<std::pair<UnitPoint, Sample*>> fan_;      // one cell's fan points
-  std::vector<std::pair<RefineTree::Leaf, int>> fans_;  // one cell's leaves and rings
+  // The row named last, the row being named and the two after it.
+  static constexpr std::size_t kRowsHeld = 4;
+  std::array<std::vector<RefineTree>, kRowsHeld> trees_;
+  std::array<std::unique_ptr<PointStore>, kRowsHeld> stores_;  // by row of the points' z
+  int window_low_ = 0, window_high_ = 0;                       // the rows whose trees are held
+  std::vector<std::pair<UnitPoint, Sample*>> fan_;             // one cell's fan points
+  std::vector<std::pair<RefineTree::Leaf, int>> fans_;         // one cell's leaves and rings
   std::vector<RefineTree::Leaf> leaves_;
 };
 

@@ -18,9 +18,11 @@
 // grid cells too; a cell beside finer ones takes their edge's midpoint into
 // its fan, so that every edge inside the mesh belongs to exactly two
 // triangles. The balance of a row of grid cells depends on the rows beside
-// it alone (what a cell of level k forces stays within half a grid cell of
-// it), so the sweep holds three rows of trees at a time. The same holds
-// across columns: the rows are refined on the sweep's workers, each a band
+// it alone (what a cell of level 2 or finer forces stays within half a grid
+// cell of it), but a cell's first split, which puts a midpoint into the fans
+// beside it, may be forced from the cell beyond it: the sweep holds four
+// rows of trees at a time, and writes a row once the two after it are
+// balanced. The same holds across columns: the rows are refined on the sweep's workers, each a band
 // of columns (RefineBand), and written in sweep order by the writer, so the
 // files are the same for every thread count.
 //

@@ -121,6 +121,9 @@ TEST(RefineBatch, EveryThreadCountWritesTheSingleThreadsBytes) {
       {"sin(x)*cos(z)", "-4", "4", "64", "5", "--refine 3 --tolerance 0.0001"},
       {"x*x-z*z", "-1", "1", "5", "3", "--refine 6 --tolerance 0.00001"},
       {"sin(3*x)*z", "-1", "1.3", "1", "4", "--refine 7"},
+      // A cell split once by the cell beyond it puts a midpoint on the edge
+      // between bands.
+      {"sin(x)", "-100", "-1", "8", "3", "--refine 2"},
       {"1/(x-0.65)", "-1", "1", "8", "6", "--refine 4"},  // stops in row 0, band 6 of 7
       {"1/(1+100*(x*x+z*z))+1/(z-0.9)", "-1", "1", "6", "10", "--refine 6"},  // stops in row 9
       // Rim points on the edges between bands and rows, and leaves left out.

@@ -122,13 +122,13 @@ struct RefinedRun {
 
 void Refine(const std::string& formula, Extended low, Extended high, int steps, int levels,
             RefinedRun* run, Extended tolerance = kDefaultTolerance, bool holes = false,
-            std::optional<HeightClip> clip = std::nullopt) {
+            std::optional<HeightClip> clip = std::nullopt, unsigned threads = 1) {
   ASSERT_TRUE(RoundToReal6(low, &low) && RoundToReal6(high, &high));  // as typed
   ASSERT_FALSE(PlanGrid(low, low, high, high, steps, steps, &run->grid));
   run->formula = CompileFormula(formula);
   OutputChannel out;
   NullProgress progress;
-  const SweepSetup setup{run->formula, run->grid, run->mesh, 1, holes, nullptr, clip};
+  const SweepSetup setup{run->formula, run->grid, run->mesh, threads, holes, nullptr, clip};
   run->outcome = RefineGrid(setup, {levels, tolerance}, out, progress);
 }
 
@@ -154,24 +154,38 @@ std::set<std::pair<Point, Point>> DirectedEdges(const std::vector<Triangle>& tri
   return edges;
 }
 
+// A leaf of level 2 on a grid cell's edge splits the cell beside it once,
+// which puts a midpoint on that cell's far edge, the edge it shares with the
+// next cell: the waves of sin(x) and sin(z) over -100..-1, one a grid cell,
+// refined to 2 levels, show it between rows and between bands (3 threads:
+// two workers, a band of 4 columns each).
 TEST(RefineGrid, EveryInnerEdgeBelongsToTwoTrianglesAndTheRestLieOnTheBorder) {
   const struct {
     const char* formula;
     Extended low, high;
     int steps, levels;
     bool splits = true;
+    unsigned threads = 1;
   } cases[] = {
-      {"1/(1+100*(x*x+z*z))", -2, 2, 7, 1}, {"1/(1+100*(x*x+z*z))", -2, 2, 7, 5},
-      {"1/(1+100*(x*x+z*z))", -2, 2, 3, 8}, {"1/(x*x+z*z+0.1)", -2, 2, 6, 4},
-      {"sin(x)*cos(z)", -4, 4, 9, 3},       {"x*x-z*z", -1, 1, 4, 6},
-      {"x+z", -1, 1, 5, 4, false},          {"sin(10*x)*z", -1, 1.3, 1, 7},
+      {"sin(x)", -100, -1, 8, 2, true, 3},
+      {"sin(z)", -100, -1, 8, 2, true, 3},
+      {"sin(z)", -100, -1, 8, 2},
+      {"1/(1+100*(x*x+z*z))", -2, 2, 7, 1},
+      {"1/(1+100*(x*x+z*z))", -2, 2, 7, 5},
+      {"1/(1+100*(x*x+z*z))", -2, 2, 3, 8},
+      {"1/(x*x+z*z+0.1)", -2, 2, 6, 4},
+      {"sin(x)*cos(z)", -4, 4, 9, 3},
+      {"x*x-z*z", -1, 1, 4, 6},
+      {"x+z", -1, 1, 5, 4, false},
+      {"sin(10*x)*z", -1, 1.3, 1, 7},
       {"sqrt(x*x+z*z)", -1, 1.3, 5, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.formula) + " at " + std::to_string(c.steps) + " steps, " +
-                 std::to_string(c.levels) + " levels");
+                 std::to_string(c.levels) + " levels, " + std::to_string(c.threads) + " threads");
     RefinedRun run;
-    Refine(c.formula, c.low, c.high, c.steps, c.levels, &run);
+    Refine(c.formula, c.low, c.high, c.steps, c.levels, &run, kDefaultTolerance, false,
+           std::nullopt, c.threads);
     ASSERT_FALSE(run.outcome.swept.failure);
     ASSERT_EQ(run.outcome.triangles, run.mesh.triangles.size());
     const std::set<std::pair<Point, Point>> edges = DirectedEdges(run.mesh.triangles);
