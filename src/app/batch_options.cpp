@@ -138,8 +138,17 @@ std::string ApplySolid(std::string_view value, BatchRequest* r) {
   return {};
 }
 
-// After --scene's row and --pretty's: only the fitted scene scales heights.
+std::string FormatWords(bool FormatRow::*what);
+
+// After the format's row, --scene's and --pretty's: only the fitted scene
+// scales heights, so a format without a POV-Ray scene would drop the factor.
 std::string ApplyHeightScale(std::string_view value, BatchRequest* r) {
+  const FormatRow& format = FormatOf(r->options.format);
+  if (!format.pov_scene) {
+    return "--height-scale: --format " + std::string(format.word) +
+           " writes no POV-Ray scene, and only the fitted scene scales heights; give " +
+           FormatWords(&FormatRow::pov_scene);
+  }
   if (r->options.scene != SceneKind::kFit) {
     return "--height-scale: only the fitted scene scales heights; give --scene fit or --pretty";
   }
@@ -149,9 +158,14 @@ std::string ApplyHeightScale(std::string_view value, BatchRequest* r) {
     return {};
   }
   const std::optional<Extended> typed = ParseReal(value);
-  const std::optional<Real6> stored = typed ? Real6::FromExtended(*typed) : std::nullopt;
-  if (!stored || !(stored->value() > 0)) {
+  if (!typed || !(*typed > 0)) {
     return "--height-scale: give auto, true or a factor above 0, for example 10";
+  }
+  // A factor is held as every number of the run is; 1e300 has no such form
+  // and 1e-300 would be 0.
+  const std::optional<Real6> stored = Real6::FromExtended(*typed);
+  if (!stored || !(stored->value() > 0)) {
+    return "--height-scale: the factor must lie between 3e-39 and 1.7e38";
   }
   choice = {HeightScaleChoice::kFactor, stored->value()};
   return {};

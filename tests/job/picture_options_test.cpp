@@ -87,6 +87,15 @@ TEST(PictureOptions, RefusesWhatTheyCannotUse) {
       {"--pretty --height-scale 0", "--height-scale: give auto, true or a factor above 0"},
       {"--pretty --height-scale -3", "--height-scale: give auto, true or a factor above 0"},
       {"--pretty --height-scale tall", "--height-scale: give auto, true or a factor above 0"},
+      {"--pretty --height-scale 1e300",
+       "--height-scale: the factor must lie between 3e-39 and 1.7e38"},
+      {"--pretty --height-scale 1e-300",
+       "--height-scale: the factor must lie between 3e-39 and 1.7e38"},
+      // The exchange formats write no scene: the factor would be dropped.
+      {"--pretty --format obj --height-scale 2",
+       "--height-scale: --format obj writes no POV-Ray scene, and only the fitted scene scales "
+       "heights; give union, mesh2 or heightfield"},
+      {"--format gltf --height-scale 2", "--height-scale: --format gltf writes no"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
