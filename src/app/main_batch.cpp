@@ -36,6 +36,7 @@ int Render(const BatchRequest& request, const Job& job, ProgressBar* bar) {
   if (bar) {
     bar->ShowRender(RenderProgress{});
     context.show_progress = [bar](const RenderProgress& progress) { bar->ShowRender(progress); };
+    context.tick = [bar] { bar->TickRender(); };
   }
   const auto start = std::chrono::steady_clock::now();
   const RenderOutcome outcome = RenderPicture(render, context);

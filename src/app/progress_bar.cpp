@@ -7,6 +7,7 @@ namespace hillcast {
 
 namespace {
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
+constexpr auto kClockTick = std::chrono::seconds(1);  // the render's seconds, shown whole
 constexpr int kBarWidth = 30;
 }  // namespace
 
@@ -54,7 +55,19 @@ void ProgressBar::ShowRender(const RenderProgress& progress) {
   if (render_start_ == std::chrono::steady_clock::time_point{}) render_start_ = now;
   // A new phase and the last row are drawn at once, the rest when due.
   const bool finished = progress.rows_total > 0 && progress.rows_done >= progress.rows_total;
+  render_ = progress;
   if (now - last_draw_ < kRedrawEvery && !finished && progress.phase == render_phase_) return;
+  DrawRender(now);
+}
+
+void ProgressBar::TickRender() {
+  if (render_start_ == std::chrono::steady_clock::time_point{}) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_draw_ >= kClockTick) DrawRender(now);
+}
+
+void ProgressBar::DrawRender(std::chrono::steady_clock::time_point now) {
+  const RenderProgress& progress = render_;
   render_phase_ = progress.phase;
   last_draw_ = now;
   const int figure =

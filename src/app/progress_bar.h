@@ -19,17 +19,22 @@ class ProgressBar final : public ProgressSink {
   void EndRow() override {}
   void ShowDone() override;
   void ShowRender(const RenderProgress& progress);
+  // Draws the last render progress again once a second has passed since the
+  // bar was drawn, so that its clock moves while POV-Ray says nothing.
+  void TickRender();
   void Clear();  // wipes the bar before other output
 
  private:
   void Draw(int figure, std::uint64_t cells_done);
   void DrawWhenDue(int figure, std::uint64_t cells_done);
+  void DrawRender(std::chrono::steady_clock::time_point now);
 
   std::FILE* stream_;
   std::uint64_t total_ = 0;
   std::chrono::steady_clock::time_point start_, last_draw_;
   std::chrono::steady_clock::time_point render_start_{};  // at the first ShowRender
   int render_phase_ = -1;                                 // last drawn
+  RenderProgress render_;                                 // last shown
   bool drawn_ = false;
 };
 

@@ -273,7 +273,7 @@ class ChildGroup {
 // every kPollMs, also while the child is silent or has closed its output.
 // Returns the signal that asked for the stop, or 0.
 int Watch(const ChildGroup& child, int fd, ReportReader* reader,
-          const std::function<int()>& pending_stop) {
+          const std::function<int()>& pending_stop, const std::function<void()>& tick) {
   char buffer[8192];
   bool open = true;
   auto read_some = [&] {
@@ -290,6 +290,7 @@ int Watch(const ChildGroup& child, int fd, ReportReader* reader,
     }
     pollfd p{open ? fd : -1, POLLIN, 0};
     if (::poll(&p, 1, kPollMs) > 0 && open) read_some();
+    if (tick) tick();
   }
 }
 
@@ -504,7 +505,7 @@ RenderOutcome RenderPicture(const RenderRequest& request, const RenderContext& c
   ::fcntl(pipe_fds[0], F_SETFL, ::fcntl(pipe_fds[0], F_GETFL) | O_NONBLOCK);
   ChildGroup child(pid);
   ReportReader reader(static_cast<std::uint64_t>(request.size.height), context.show_progress);
-  int stop = Watch(child, pipe_fds[0], &reader, pending_stop);
+  int stop = Watch(child, pipe_fds[0], &reader, pending_stop, context.tick);
   if (stop != 0) child.Stop();
   else child.EndTheRest();
   const int status = child.Reap();

@@ -57,6 +57,9 @@ struct RenderContext {
   std::function<int()> pending_stop;  // empty: PendingBreakSignal
   // Called as POV-Ray reports; may be empty.
   std::function<void(const RenderProgress&)> show_progress;
+  // Called every few ms while the render runs, also while POV-Ray is silent
+  // (it parses a large mesh for many seconds without a word); may be empty.
+  std::function<void()> tick;
 };
 
 struct RenderOutcome {

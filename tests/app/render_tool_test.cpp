@@ -45,6 +45,22 @@ TEST(RenderTool, ShowsPovRaysRowsOnTheBar) {
   }
 }
 
+// POV-Ray parses a large mesh for many seconds without a word: the bar's
+// clock goes on meanwhile, so that the render does not look hung.
+TEST(RenderTool, TheBarsClockMovesWhilePovRayIsSilent) {
+  if (!Have("script")) GTEST_SKIP() << "script is not installed";
+  TempDir dir;
+  PutStandIn("printf '==== [Parsing...] ====\\n' >&2; sleep 2.5\n"
+             "printf 'Rendered 3072 of 3072 pixels (100%%)\\r\\n' >&2; echo png > \"$out\"");
+  const std::string tool = kStandInPath + ShotCommand("--render 64x48");
+  const CommandResult r = RunCommand("script -qec " + Quoted(tool) + " /dev/null");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("POV-Ray reads the scene, 0 s"), std::string::npos) << r.output;
+  const bool moved = r.output.find("POV-Ray reads the scene, 1 s") != std::string::npos ||
+                     r.output.find("POV-Ray reads the scene, 2 s") != std::string::npos;
+  EXPECT_TRUE(moved) << r.output;
+}
+
 // A FIFO or a symlink at NAME.png is replaced by the picture, never opened or
 // followed (opening the FIFO would block the tool for good).
 TEST(RenderTool, ReplacesAFifoOrASymlinkAtThePictureName) {
