@@ -87,7 +87,7 @@ PreparedJob PlanJob(const RunParameters& params, const JobOptions& options) {
     const Extended finest = static_cast<Extended>(1 << options.refine_levels);
     job.options_.decimals =
         AutoDecimals(job.grid_.frame.XStep / finest, job.grid_.frame.ZStep / finest,
-                     options.normals, ProbeHeightRange(job.formula_, job.grid_));
+                     options.normals, ProbeHeightRange(job.formula_, job.grid_, options.clip));
   }
   const FormatRow& format = FormatOf(job.options_.format);
   if (format.fits && !format.fits(GridOf(job.grid_))) {

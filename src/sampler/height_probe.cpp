@@ -1,5 +1,6 @@
 #include "sampler/height_probe.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/break_signals.h"
@@ -20,7 +21,8 @@ std::vector<std::size_t> ProbeIndices(std::size_t last) {
 
 }  // namespace
 
-Extended ProbeHeightRange(const CompiledFormula& formula, const GridPlan& grid) {
+Extended ProbeHeightRange(const CompiledFormula& formula, const GridPlan& grid,
+                          std::optional<HeightClip> clip) {
   if (grid.xs.cells() == 0 || grid.zs.cells() == 0) return 0;
   HeightRange heights;
   for (const std::size_t k : ProbeIndices(grid.zs.corners.size() - 1)) {
@@ -28,7 +30,7 @@ Extended ProbeHeightRange(const CompiledFormula& formula, const GridPlan& grid) 
       if (PendingBreakSignal() != 0) return 0;  // the sweep stops at once anyway
       Extended y = 0;
       if (!SampleHeight(formula, grid.xs.corners[i], grid.zs.corners[k], &y)) {
-        heights.Include(y);
+        heights.Include(clip ? std::clamp(y, clip->low, clip->high) : y);
       }
     }
   }

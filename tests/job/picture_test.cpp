@@ -340,14 +340,32 @@ TEST(AutoDecimals, ResolveTheHeightsOfASmallSurface) {
   struct Case {
     const char* formula;
     const char* steps;
-  } cases[] = {{"0.001*sin(10*x)", "40"}, {"0.00001*x*z", "7"}, {"x*1000000", "40"}};
+    const char* options;  // besides --pretty
+  } cases[] = {
+      {"0.001*sin(10*x)", "40", ""},
+      {"0.00001*x*z", "7", ""},
+      {"x*1000000", "40", ""},
+      // The range drawn is the clip's: a probe of the formula's own heights
+      // (-1 to 1, 10) chose 4 decimals, 100 and 400 levels. As a union, which
+      // has no placeholders for the points left out.
+      {"x", "40", "--clip 0,0.01 --format union"},
+      {"1/(x*x+z*z+0.1)", "40", "--clip 1,1.05 --refine 1 --format union"},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.formula);
-    ASSERT_EQ(
-        RunBatch(c.formula, "-1", "-1", "1", "1", c.steps, c.steps, "small", "--pretty --quiet")
-            .status,
-        0);
-    const std::vector<std::string> vertices = Block(ReadFile("small.inc"), "vertex_vectors");
+    SCOPED_TRACE(std::string(c.formula) + " " + c.options);
+    ASSERT_EQ(RunBatch(c.formula, "-1", "-1", "1", "1", c.steps, c.steps, "small",
+                       std::string("--pretty --quiet ") + c.options)
+                  .status,
+              0);
+    const std::string text = ReadFile("small.inc");
+    std::vector<std::string> vertices = Block(text, "vertex_vectors");
+    // A union's corners: the first of each line of a smooth triangle.
+    const bool union_file = vertices.empty();
+    for (std::size_t at = text.find("\t\t<"); union_file && at != std::string::npos;
+         at = text.find("\t\t<", at + 1)) {
+      const std::size_t end = text.find(">, <", at);
+      vertices.push_back(text.substr(at + 2, end - at - 1));
+    }
     ASSERT_FALSE(vertices.empty());
     double low = 1e300, high = -1e300;
     for (const std::string& v : vertices) {
