@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -269,11 +270,57 @@ class ChildGroup {
   bool reaped_ = false;
 };
 
+// Set by SIGTSTP's handler while a render is watched, taken by the watch: a
+// handler can only note a signal, as the break handlers do.
+std::atomic<int> suspend_asked{0};
+extern "C" void NoteSuspend(int) { suspend_asked.store(1, std::memory_order_relaxed); }
+
+// Ctrl+Z during a render. POV-Ray, in a process group of its own, does not
+// get the terminal's SIGTSTP and would render on at full speed while the
+// tool sat stopped. While the render is watched SIGTSTP is only noted; the
+// watch then stops POV-Ray's group, stops the tool by the signal's default
+// action, and lets the group go on when the tool is continued. Where the
+// system discards the signal (an orphaned process group) nothing stops; a
+// SIGTSTP the tool was started to ignore or handle otherwise is left alone.
+class SuspendRelay {
+ public:
+  explicit SuspendRelay(pid_t group) : group_(group) {
+    struct sigaction current {};
+    if (::sigaction(SIGTSTP, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+    suspend_asked.store(0, std::memory_order_relaxed);
+    noting_.sa_handler = NoteSuspend;
+    sigemptyset(&noting_.sa_mask);
+    noting_.sa_flags = 0;  // the watch's poll returns at once
+    installed_ = ::sigaction(SIGTSTP, &noting_, nullptr) == 0;
+  }
+  ~SuspendRelay() {
+    if (installed_) ::signal(SIGTSTP, SIG_DFL);
+  }
+  SuspendRelay(const SuspendRelay&) = delete;
+  SuspendRelay& operator=(const SuspendRelay&) = delete;
+
+  void RelayWhenAsked() {
+    if (!installed_ || suspend_asked.exchange(0, std::memory_order_relaxed) == 0) return;
+    ::kill(-group_, SIGSTOP);
+    ::signal(SIGTSTP, SIG_DFL);
+    ::raise(SIGTSTP);  // the tool stands here until SIGCONT
+    ::sigaction(SIGTSTP, &noting_, nullptr);
+    ::kill(-group_, SIGCONT);
+  }
+
+ private:
+  pid_t group_;
+  struct sigaction noting_ {};
+  bool installed_ = false;
+};
+
 // Reads what the child prints until it ends, looking for a stop at least
-// every kPollMs, also while the child is silent or has closed its output.
-// Returns the signal that asked for the stop, or 0.
+// every kPollMs, also while the child is silent or has closed its output,
+// and passing Ctrl+Z on to it. Returns the signal that asked for the stop,
+// or 0.
 int Watch(const ChildGroup& child, int fd, ReportReader* reader,
           const std::function<int()>& pending_stop, const std::function<void()>& tick) {
+  SuspendRelay suspend(child.pid());
   char buffer[8192];
   bool open = true;
   auto read_some = [&] {
@@ -284,6 +331,7 @@ int Watch(const ChildGroup& child, int fd, ReportReader* reader,
   };
   for (;;) {
     if (const int signal_number = pending_stop()) return signal_number;
+    suspend.RelayWhenAsked();
     if (HasEnded(child.pid())) {
       while (open && read_some()) {}  // what it wrote before it ended
       return 0;

@@ -210,6 +210,66 @@ TEST(RenderStop, EndsARealPovRayAtALargeSize) {
   }
 }
 
+// The state letter of a process (R, S, T, Z, ...), or 0 when there is none.
+char StateOf(pid_t pid) {
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t paren = stat.rfind(')');
+  return paren == std::string::npos || paren + 2 >= stat.size() ? 0 : stat[paren + 2];
+}
+
+// Ctrl+Z (SIGTSTP) stops POV-Ray with the tool, and continuing the tool
+// continues POV-Ray, which would otherwise render on at full speed in its own
+// process group. The tool runs in a process group of its own, as a shell's
+// job does (the system discards SIGTSTP in an orphaned group), with SIGTSTP
+// at its default action whatever the test inherited.
+TEST(RenderStop, CtrlZStopsPovRayWithTheTool) {
+  TempDir dir;
+  PutStandIn(kStubborn);
+  const std::string line =
+      kStandInPath + "exec " + ShotCommand("--render 64x48") + " > tool.txt 2>&1";
+  const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGTSTP);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+  pid_t tool = 0;
+  ASSERT_EQ(posix_spawn(&tool, "/bin/sh", nullptr, &attributes, const_cast<char**>(argv), environ),
+            0);
+  posix_spawnattr_destroy(&attributes);
+  struct EndedAnyway {  // however the test goes on
+    pid_t pid;
+    ~EndedAnyway() {
+      if (pid <= 0) return;  // reaped already
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    }
+  } ended_anyway{tool};
+  ASSERT_TRUE(
+      WaitFor([] { return std::filesystem::exists("child.pid"); }, std::chrono::seconds(120)));
+  const pid_t povray = PidIn("povray.pid");
+
+  ::kill(tool, SIGTSTP);
+  EXPECT_TRUE(WaitFor([&] { return StateOf(tool) == 'T' && StateOf(povray) == 'T'; },
+                      std::chrono::seconds(20)))
+      << "tool " << StateOf(tool) << ", POV-Ray " << StateOf(povray);
+  ::kill(tool, SIGCONT);
+  EXPECT_TRUE(WaitFor([&] { return StateOf(tool) != 'T' && StateOf(povray) != 'T'; },
+                      std::chrono::seconds(20)))
+      << "tool " << StateOf(tool) << ", POV-Ray " << StateOf(povray);
+
+  ::kill(tool, SIGTERM);
+  int raw = 0;
+  while (::waitpid(tool, &raw, 0) < 0 && errno == EINTR) {}
+  ended_anyway.pid = 0;
+  EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGTERM) << ReadFile("tool.txt");
+  EXPECT_TRUE(WaitFor([povray] { return !IsRunning(povray); }, std::chrono::seconds(10)));
+  ::kill(PidIn("child.pid"), SIGKILL);  // the stand-in's own child, not POV-Ray's
+}
+
 // The hidden folders of renders of shot.
 std::vector<std::filesystem::path> ShotFolders() {
   std::vector<std::filesystem::path> folders;
