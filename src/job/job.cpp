@@ -85,9 +85,9 @@ PreparedJob PlanJob(const RunParameters& params, const JobOptions& options) {
     job.formula_ = CompileFormula(params.Formula);
     // A refined grid is drawn as faithfully as its finest cells.
     const Extended finest = static_cast<Extended>(1 << options.refine_levels);
-    job.options_.decimals =
-        AutoDecimals(job.grid_.frame.XStep / finest, job.grid_.frame.ZStep / finest,
-                     options.normals, ProbeHeightRange(job.formula_, job.grid_, options.clip));
+    job.options_.decimals = AutoDecimals(
+        job.grid_.frame.XStep / finest, job.grid_.frame.ZStep / finest, options.normals,
+        ProbeHeightRange(job.formula_, job.grid_, options.clip), options.holes);
   }
   const FormatRow& format = FormatOf(job.options_.format);
   if (format.fits && !format.fits(GridOf(job.grid_))) {

@@ -133,6 +133,63 @@ TEST(Rims, TheWrittenMeshSharesItsEdges) {
   }
 }
 
+// The dome as --pretty --holes writes it at 40 x 40, in both POV-Ray
+// formats: every written point off the grid's samples (a rim point) lies
+// within 1/1000 of a step of the unit circle, rounding and all (with the
+// 4 decimals of the grid alone a rim point could be 0.0012 of a step off),
+// and no triangle has two corners written alike or no area.
+TEST(Rims, ThePrettyDomesWrittenRimLiesOnTheCircle) {
+  const double step = 0.05;
+  for (const char* format : {"mesh2", "union"}) {
+    SCOPED_TRACE(format);
+    TempDir dir;
+    ASSERT_EQ(RunBatch(kDome, "-1", "-1", "1", "1", "40", "40", "d",
+                       std::string("--pretty --holes --quiet --format ") + format)
+                  .status,
+              0);
+    const std::string text = ReadFile("d.inc");
+    std::vector<std::vector<std::vector<double>>> triangles;
+    if (std::string(format) == "mesh2") {
+      const auto vertices = Mesh2Block(text, "vertex_vectors");
+      for (const auto& f : Mesh2Block(text, "face_indices")) {
+        std::vector<std::vector<double>> t;
+        for (double i : f) t.push_back(vertices.at(static_cast<std::size_t>(std::lround(i))));
+        triangles.push_back(t);
+      }
+    } else {
+      // Each corner line of a smooth triangle: the point, then its normal.
+      std::vector<std::vector<double>> corners;
+      for (std::size_t at = text.find("\t\t<"); at != std::string::npos;
+           at = text.find("\t\t<", at + 1)) {
+        std::vector<double> v(3);
+        char* next = nullptr;
+        v[0] = std::strtod(text.c_str() + at + 3, &next);
+        v[1] = std::strtod(next + 1, &next);
+        v[2] = std::strtod(next + 1, &next);
+        corners.push_back(v);
+        if (corners.size() == 3) triangles.push_back(corners), corners.clear();
+      }
+    }
+    ASSERT_GT(triangles.size(), 5000u);
+    int rim_points = 0;
+    for (const auto& t : triangles) {
+      const double ux = t[1][0] - t[0][0], uy = t[1][1] - t[0][1], uz = t[1][2] - t[0][2];
+      const double vx = t[2][0] - t[0][0], vy = t[2][1] - t[0][1], vz = t[2][2] - t[0][2];
+      const double area = std::hypot(uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx) / 2;
+      EXPECT_GT(area, 0) << t[0][0] << ", " << t[0][2];
+      for (const auto& p : t) {
+        const auto on_lattice = [&](double u) {
+          return std::fabs(std::round(u / (step / 2)) * (step / 2) - u) < 1e-9;
+        };
+        if (on_lattice(p[0]) && on_lattice(p[2])) continue;
+        ++rim_points;
+        EXPECT_LE(std::fabs(std::hypot(p[0], p[2]) - 1), 0.001 * step) << p[0] << ", " << p[2];
+      }
+    }
+    EXPECT_GT(rim_points, 400);
+  }
+}
+
 double Highest(const std::string& inc, int axis, bool lowest) {
   double best = lowest ? 1e300 : -1e300;
   for (const auto& v : Mesh2Block(inc, "vertex_vectors")) {

@@ -31,6 +31,7 @@ TEST(AutoDecimals, FollowsTheSmallerStepAndTheNormals) {
     NormalLength normals;
     int decimals;
     Extended height_range = 0;  // as probed
+    bool rims = false;          // --holes or --clip
   } cases[] = {
       {"-1..1 in 40 cells: a hundredth of 0.05", "0.05", "0.05", NormalLength::kUnit, 4},
       {"-1..1 in 400 cells", "0.005", "0.005", NormalLength::kUnit, 5},
@@ -47,9 +48,16 @@ TEST(AutoDecimals, FollowsTheSmallerStepAndTheNormals) {
       {"heights over 2: the steps decide", "0.05", "0.05", NormalLength::kUnit, 4, 2},
       {"heights over 0.0016: 1e-7 is one 16000th", "0.4", "0.4", NormalLength::kUnit, 7, 0.0016L},
       {"heights over 1e-20: at most 18", "0.05", "0.05", NormalLength::kUnit, 18, 1e-20L},
+      // A rim point rounded by 0.707 x 1e-5 stays within 1/1000 of 0.05;
+      // by 0.707 x 1e-4 it did not.
+      {"rims of -1..1 in 40 cells: within a thousandth of 0.05", "0.05", "0.05",
+       NormalLength::kUnit, 5, 2, true},
+      {"rims: 0.707 x 1e-4 is a thousandth of 0.0707", "0.0708", "0.0708", NormalLength::kUnit, 4,
+       0, true},
+      {"rims: the smaller step decides", "0.4", "0.005", NormalLength::kUnit, 6, 0, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(AutoDecimals(Stored(c.x_step), Stored(c.z_step), c.normals, c.height_range),
+    EXPECT_EQ(AutoDecimals(Stored(c.x_step), Stored(c.z_step), c.normals, c.height_range, c.rims),
               c.decimals)
         << c.name;
   }

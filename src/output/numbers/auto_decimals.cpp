@@ -22,19 +22,28 @@ bool NormalsKeepDirection(Extended shortest_normal, int d) noexcept {
   return UnitOfPlace(d) * kNormalRoundingPerUnit <= kTurnAllowed * shortest_normal;
 }
 
+// A rim point's x and z are each rounded by half a unit, sqrt(2)/2 units in
+// all, which must keep it within kRimStepFraction of a step of the edge the
+// bisection found (to 1/8192 of a step).
+const Extended kRimRoundingPerUnit = std::sqrt(2.0L) / 2.0L;
+
+bool RimsStayOnTheEdge(bool rims, Extended smaller_step, int d) noexcept {
+  return !rims || UnitOfPlace(d) * kRimRoundingPerUnit * kRimStepFraction <= smaller_step;
+}
+
 bool HeightsResolve(Extended probed_range, int d) noexcept {
   return !(probed_range > 0) || UnitOfPlace(d) * kHeightLevels * kHeightProbeMargin <= probed_range;
 }
 
 }  // namespace
 
-int AutoDecimals(Extended XStep, Extended ZStep, NormalLength normals,
-                 Extended probed_height_range) noexcept {
+int AutoDecimals(Extended XStep, Extended ZStep, NormalLength normals, Extended probed_height_range,
+                 bool rims) noexcept {
   const Extended smaller = std::fmin(XStep, ZStep);
   const Extended shortest_normal = normals == NormalLength::kUnit ? 1.0L : 4.0L * XStep * ZStep;
   for (int d = kAutoDecimalsLow; d < kAutoDecimalsHigh; ++d) {
     if (CoordinatesResolve(smaller, d) && NormalsKeepDirection(shortest_normal, d) &&
-        HeightsResolve(probed_height_range, d)) {
+        HeightsResolve(probed_height_range, d) && RimsStayOnTheEdge(rims, smaller, d)) {
       return d;
     }
   }

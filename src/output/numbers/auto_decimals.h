@@ -19,10 +19,16 @@ inline constexpr int kAutoDecimalsLow = 2, kAutoDecimalsHigh = kMaxDecimals;
 //  - heights: one unit of the last place is at most 1/2000 of the range of
 //    the heights, as probed before anything is written, with a margin of
 //    kHeightProbeMargin for what the probe missed (0: nothing to resolve),
-//    so that a small surface keeps its shape and its colours.
+//    so that a small surface keeps its shape and its colours;
+//  - rims (with --holes or --clip): the rounding of a rim point's x and z,
+//    at most sqrt(2)/2 x 10^-d, keeps it within 1/1000 of the smaller step
+//    of the edge the cut found, as the cut promises.
 // kMaxDecimals when no smaller d does. The steps are the stored, positive cell steps.
 int AutoDecimals(Extended XStep, Extended ZStep, NormalLength normals,
-                 Extended probed_height_range = 0) noexcept;
+                 Extended probed_height_range = 0, bool rims = false) noexcept;
+
+// How close to the edge a written rim point stays, in steps.
+inline constexpr Extended kRimStepFraction = 1000;
 
 // The units of the last place the heights' range spans at least, and the
 // margin on the probed range (which may see less than the whole range).
