@@ -121,7 +121,9 @@ TEST(FormatFaults, EveryStopLeavesTheEarlierFilesAndNothingElse) {
        [](const Format& f) {
          return "ulimit -f 100 && " + Batch() + Fields(f, "sin(x)*z", 200 * f.size_factor);
        },
-       101, "Runtime error 101 at "},
+       // The first byte past the limit, whichever file or temporary file
+       // of the format meets it first.
+       101, "Runtime error 101 at 0000:C800."},
       {"a file-size limit past the first reservations",
        [](const Format& f) {
          return "ulimit -f 20000 && " + Batch() + Fields(f, "sin(x)*z", 700 * f.size_factor);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/break_signals.h"
+#include "output/files/background_writer.h"
 #include "output/files/runtime_error.h"
 #include "output/numbers/real_text.h"
 #include "output/povray/line_writer.h"
@@ -18,13 +19,14 @@
 namespace hillcast {
 namespace {
 
-[[noreturn]] void Fail(const char* action, int err) {
+// At `location`, the offset in the heights' file where the system refused.
+[[noreturn]] void Fail(const char* action, int err, std::uint64_t location = 0) {
   throw RunTimeError(
-      RunTimeErrorFromErrno(err), 0,
+      RunTimeErrorFromErrno(err), static_cast<std::uint32_t>(location),
       std::string(action) + " the temporary file of the heights: " + std::strerror(err));
 }
 
-std::FILE* OpenNameless(const std::string& folder) {
+int OpenNameless(const std::string& folder) {
   int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {
     std::string name = folder + "/.hillcast-heights-XXXXXX";
@@ -32,13 +34,7 @@ std::FILE* OpenNameless(const std::string& folder) {
     if (fd >= 0) ::unlink(name.c_str());
   }
   if (fd < 0) Fail("cannot create", errno);
-  std::FILE* file = ::fdopen(fd, "w+b");
-  if (file == nullptr) {
-    const int err = errno;
-    ::close(fd);
-    Fail("cannot create", err);
-  }
-  return file;
+  return fd;
 }
 
 std::string Real(Extended v, int decimals) {
@@ -72,7 +68,7 @@ bool ReadHeights(int fd, double* heights, std::size_t count, off_t at) {
 // the temporary file failed. A break signal is looked for before each row,
 // as the picture of a large grid takes its time. No object with a
 // destructor lives across the jump.
-PngEnd WritePng(OutputChannel& out, std::FILE* heights, png_uint_32 width, png_uint_32 height,
+PngEnd WritePng(OutputChannel& out, int heights, png_uint_32 width, png_uint_32 height,
                 double lowest, double range, double* stored, png_bytep row) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return PngEnd::kFailed;
@@ -92,12 +88,12 @@ PngEnd WritePng(OutputChannel& out, std::FILE* heights, png_uint_32 width, png_u
       return PngEnd::kStopped;
     }
     const off_t at = static_cast<off_t>(j) * static_cast<off_t>(width) * 8;
-    if (heights != nullptr && !ReadHeights(fileno(heights), stored, width, at)) {
+    if (heights >= 0 && !ReadHeights(heights, stored, width, at)) {
       png_destroy_write_struct(&png, &info);
       return PngEnd::kFailed;
     }
     for (png_uint_32 i = 0; i < width; ++i) {
-      const double y = heights != nullptr ? stored[i] : lowest;
+      const double y = heights >= 0 ? stored[i] : lowest;
       const double step = range > 0 ? std::nearbyint((y - lowest) / range * 65535.0) : 0.0;
       const auto v = static_cast<unsigned>(std::fmin(std::fmax(step, 0.0), 65535.0));
       row[2 * i] = static_cast<png_byte>(v >> 8);  // PNG's samples are big-endian
@@ -128,7 +124,7 @@ HeightFieldMesh::HeightFieldMesh(std::string formula, std::string scene_name,
       high_edge_(static_cast<std::size_t>(grid.columns) + 1) {}
 
 HeightFieldMesh::~HeightFieldMesh() {
-  if (heights_ != nullptr) std::fclose(heights_);
+  if (heights_ >= 0) ::close(heights_);
 }
 
 void HeightFieldMesh::WriteHeader(OutputChannel& out, const MeshGrid&) {
@@ -154,9 +150,11 @@ void HeightFieldMesh::StoreRow(const std::vector<double>& row) {
     if (!any_ || y > highest_) highest_ = y;
     any_ = true;
   }
-  if (std::fwrite(row.data(), sizeof(double), row.size(), heights_) != row.size()) {
-    Fail("cannot write", errno);
-  }
+  const std::size_t size = row.size() * sizeof(double);
+  const BackgroundWriter::Result r =
+      WriteFully(heights_, reinterpret_cast<const char*>(row.data()), size);
+  if (r.error != 0) Fail("cannot write", r.error, stored_ + r.done);
+  stored_ += size;
 }
 
 // Each row edge's corners are kept until the row is whole, then stored.
@@ -179,14 +177,13 @@ void HeightFieldMesh::WriteCell(OutputChannel&, const CellPoints& cell) {
 }
 
 void HeightFieldMesh::WriteClosing(OutputChannel& out) {
-  if (heights_ == nullptr) {  // no cell: the empty union, as the other formats
+  if (heights_ < 0) {  // no cell: the empty union, as the other formats
     WriteCheckedLine(out, {"#declare ", scene_name_, "="});
     WriteCheckedLine(out, {"union"});
     WriteCheckedLine(out, {"{"});
     WriteCheckedLine(out, {"}"});
     return;
   }
-  if (std::fflush(heights_) != 0) Fail("cannot write", errno);
   const double range = highest_ - lowest_;
   // Nine places at least: the scale and place carry every height.
   const int d = std::max(decimals_, 9);
@@ -207,8 +204,8 @@ void HeightFieldMesh::WriteClosing(OutputChannel& out) {
 // Without cells (z1 = z2) the picture is one pixel, which the empty union
 // does not name: the file is still a picture.
 void HeightFieldMesh::WriteCompanion(OutputChannel& out) {
-  const auto width = static_cast<png_uint_32>(heights_ ? grid_.columns + 1 : 1);
-  const auto height = static_cast<png_uint_32>(heights_ ? grid_.rows + 1 : 1);
+  const auto width = static_cast<png_uint_32>(heights_ >= 0 ? grid_.columns + 1 : 1);
+  const auto height = static_cast<png_uint_32>(heights_ >= 0 ? grid_.rows + 1 : 1);
   std::vector<png_byte> row(2 * static_cast<std::size_t>(width));
   std::vector<double> stored(width);
   errno = 0;

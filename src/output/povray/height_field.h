@@ -9,7 +9,6 @@
 // file beside the output until the sweep has found their range.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -48,7 +47,8 @@ class HeightFieldMesh final : public MeshWriter {
   std::vector<double> low_edge_, high_edge_;  // the row edges of the cell row
   double lowest_ = 0, highest_ = 0;
   bool any_ = false;
-  std::FILE* heights_ = nullptr;
+  int heights_ = -1;          // the heights' nameless file, a row at a time
+  std::uint64_t stored_ = 0;  // its bytes
 };
 
 std::uint64_t MinimumHeightFieldBytes(const MeshGrid& grid, int decimals);
