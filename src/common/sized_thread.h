@@ -6,6 +6,8 @@
 // keeps the stacks it allocates itself for later threads (up to 40 MB), so
 // that a crew of workers dismissed under such a limit would leave its
 // stacks taking the room that the fewer workers planned after it need.
+// (The sanitized builds let glibc map the stack: their runtimes keep
+// hundreds of KB of each thread's state on it.)
 #pragma once
 #include <pthread.h>
 
