@@ -43,10 +43,22 @@ void ProgressBar::Draw(int figure, std::uint64_t cells_done) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   const int filled = figure * kBarWidth / 100;
   const std::string bar = std::string(filled, '#') + std::string(kBarWidth - filled, '.');
-  std::fprintf(stream_, "\r[%s] %3d%%  %llu/%llu cells  %.0f cells/s ", bar.c_str(), figure,
-               static_cast<unsigned long long>(cells_done), static_cast<unsigned long long>(total_),
-               seconds > 0 ? static_cast<double>(cells_done) / seconds : 0.0);
+  char line[160];
+  std::snprintf(line, sizeof line, "[%s] %3d%%  %llu/%llu cells  %.0f cells/s", bar.c_str(), figure,
+                static_cast<unsigned long long>(cells_done),
+                static_cast<unsigned long long>(total_),
+                seconds > 0 ? static_cast<double>(cells_done) / seconds : 0.0);
+  Emit(line);
+}
+
+// Blanks, not an erase sequence, wipe what the last line had beyond this
+// one: a terminal without the sequence (TERM=dumb, an editor's shell
+// window) would show it as text.
+void ProgressBar::Emit(const std::string& line) {
+  const std::size_t blanks = width_ > line.size() ? width_ - line.size() : 0;
+  std::fprintf(stream_, "\r%s %s", line.c_str(), std::string(blanks, ' ').c_str());
   std::fflush(stream_);
+  width_ = line.size() + 1;
   drawn_ = true;
 }
 
@@ -78,22 +90,23 @@ void ProgressBar::DrawRender(std::chrono::steady_clock::time_point now) {
   const int filled = figure * kBarWidth / 100;
   const std::string bar = std::string(filled, '#') + std::string(kBarWidth - filled, '.');
   const double seconds = std::chrono::duration<double>(now - render_start_).count();
+  char line[160];
   if (progress.phase == RenderProgress::kRendering) {
-    std::fprintf(stream_, "\r[%s] %3d%%  %llu/%llu rows  POV-Ray, %.0f s \033[K", bar.c_str(),
-                 figure, static_cast<unsigned long long>(progress.rows_done),
-                 static_cast<unsigned long long>(progress.rows_total), seconds);
+    std::snprintf(line, sizeof line, "[%s] %3d%%  %llu/%llu rows  POV-Ray, %.0f s", bar.c_str(),
+                  figure, static_cast<unsigned long long>(progress.rows_done),
+                  static_cast<unsigned long long>(progress.rows_total), seconds);
   } else {
-    std::fprintf(stream_, "\r[%s] %3d%%  POV-Ray reads the scene, %.0f s \033[K", bar.c_str(),
-                 figure, seconds);
+    std::snprintf(line, sizeof line, "[%s] %3d%%  POV-Ray reads the scene, %.0f s", bar.c_str(),
+                  figure, seconds);
   }
-  std::fflush(stream_);
-  drawn_ = true;
+  Emit(line);
 }
 
 void ProgressBar::Clear() {
   if (!drawn_) return;
-  std::fprintf(stream_, "\r\033[K");
+  std::fprintf(stream_, "\r%s\r", std::string(width_, ' ').c_str());
   std::fflush(stream_);
+  width_ = 0;
   drawn_ = false;
 }
 

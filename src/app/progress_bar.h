@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "app/render_runner.h"
 #include "sampler/progress_sink.h"
@@ -28,6 +29,7 @@ class ProgressBar final : public ProgressSink {
   void Draw(int figure, std::uint64_t cells_done);
   void DrawWhenDue(int figure, std::uint64_t cells_done);
   void DrawRender(std::chrono::steady_clock::time_point now);
+  void Emit(const std::string& line);
 
   std::FILE* stream_;
   std::uint64_t total_ = 0;
@@ -36,6 +38,7 @@ class ProgressBar final : public ProgressSink {
   int render_phase_ = -1;                                 // last drawn
   RenderProgress render_;                                 // last shown
   bool drawn_ = false;
+  std::size_t width_ = 0;  // of the line on the terminal, its trailing blank included
 };
 
 }  // namespace hillcast

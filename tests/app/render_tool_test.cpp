@@ -15,7 +15,7 @@ bool Have(const std::string& program) {
 
 // The bar is drawn only on a terminal: the tool runs under script(1), which
 // gives it one. The rows come from POV-Ray's status lines, the bar is wiped
-// before the summary line, which gives the render time.
+// (with blanks) before the summary line, which gives the render time.
 TEST(RenderTool, ShowsPovRaysRowsOnTheBar) {
   if (!Have("script")) GTEST_SKIP() << "script is not installed";
   struct Case {
@@ -39,9 +39,12 @@ TEST(RenderTool, ShowsPovRaysRowsOnTheBar) {
     EXPECT_NE(r.output.find("POV-Ray reads the scene"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(c.rows), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("48/48 rows"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("\r\033[Kshot.png: 64 x 48 pixels, rendered by POV-Ray in "),
+    EXPECT_NE(r.output.find(" \rshot.png: 64 x 48 pixels, rendered by POV-Ray in "),
               std::string::npos)
         << r.output;
+    // Blanks wipe the bar: a terminal without erase sequences (TERM=dumb)
+    // would show one as text.
+    EXPECT_EQ(r.output.find('\033'), std::string::npos) << r.output;
   }
 }
 
