@@ -66,6 +66,46 @@ TEST(HeightField, WritesTheSceneTheIncludeFileAndTheSixteenBitPicture) {
   EXPECT_EQ(png[25], 0);                // greyscale
 }
 
+// The scale and the place keep seven significant digits of the field's
+// extent along each axis however small it is: nine places wrote a field
+// under 0.0000000005 high, or a grid as narrow, with a scale of 0, which
+// POV-Ray changes to 1 ("Illegal Value: Scale Y by 0.0. Changed to 1.0"),
+// drawing a surface 1e-10 high 1 high. Below 18 places they take POV-Ray's
+// exponent form, which it parses without a warning.
+TEST(HeightField, TheScaleAndPlaceCarryTinyExtents) {
+  struct Case {
+    const char *formula, *x1, *z1, *x2, *z2, *lines;
+  } cases[] = {
+      {"x*0.0000000001", "-1", "-1", "1", "1",
+       "\tscale <2.000000000, 0.0000000002000000, 2.000000000>\r\n"
+       "\ttranslate <-1.000000000, -0.0000000001000000, -1.000000000>\r\n"},
+      {"x+z", "0.00000000001", "-0.00000000001", "0.00000000003", "0.00000000001",
+       "\tscale <0.00000000002000000, 0.00000000004000000, 0.00000000002000000>\r\n"
+       "\ttranslate <0.00000000001000000, 0.00000000000000000, -0.00000000001000000>\r\n"},
+      {"x*0.0000000000000000000001", "-1", "-1", "1", "1",
+       "\tscale <2.000000000, 2.000000000e-22, 2.000000000>\r\n"
+       "\ttranslate <-1.000000000, -1.000000000e-22, -1.000000000>\r\n"},
+      // From 0.001 up the nine places carry it, as they always did.
+      {"x*0.001", "-1", "-1", "1", "1",
+       "\tscale <2.000000000, 0.002000000, 2.000000000>\r\n"
+       "\ttranslate <-1.000000000, -0.001000000, -1.000000000>\r\n"},
+  };
+  const bool povray = RunCommand("command -v povray").status == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formula);
+    TempDir dir;
+    const CommandResult r =
+        RunBatch(c.formula, c.x1, c.z1, c.x2, c.z2, "2", "2", "hf", "--format heightfield");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string inc = ReadFile("hf.inc");
+    EXPECT_NE(inc.find(c.lines), std::string::npos) << inc;
+    if (!povray) continue;
+    const CommandResult parse = RunCommand("povray +Ihf.pov +W8 +H6 -D -GA +O/dev/null");
+    EXPECT_EQ(parse.status, 0) << parse.output;
+    EXPECT_EQ(parse.output.find("Illegal"), std::string::npos) << parse.output;
+  }
+}
+
 TEST(HeightField, RefusesHolesAndASolid) {
   struct Case {
     const char *options, *message;

@@ -42,6 +42,31 @@ std::string Real(Extended v, int decimals) {
   return std::string(text, FormatReal(v, decimals, text));
 }
 
+// The text of v, a number whose error counts against `range` (the field's
+// extent along its axis, or the height step itself): `decimals` places, or
+// more where these would keep fewer than `digits` significant digits of the
+// range; where even 18 places would not, POV-Ray's exponent form. Nine
+// places left a field under 0.0000000005 high with a scale of 0, which
+// POV-Ray changes to 1 (a surface 1e-10 high drawn 1 high), and one under
+// 0.001 high with fewer digits than its 65536 steps need.
+std::string AxisText(Extended v, Extended range, int decimals, int digits) {
+  if (!(range > 0)) return Real(v, decimals);
+  Extended least = 1;  // 10^(digits - 1)
+  for (int i = 1; i < digits; ++i) least *= 10;
+  int needed = 0;
+  for (Extended scaled = range; scaled < least && needed <= kMaxDecimals; scaled *= 10) ++needed;
+  if (needed <= decimals) return Real(v, decimals);
+  if (needed <= kMaxDecimals) return Real(v, needed);
+  int exponent = 0;
+  Extended mantissa = v;
+  for (Extended scaled = range; scaled < 1; scaled *= 10) mantissa *= 10, ++exponent;
+  if (!(mantissa < 1e35L && mantissa > -1e35L)) return Real(v, kMaxDecimals);
+  return Real(mantissa, digits + 2) + "e-" + std::to_string(exponent);
+}
+
+// A millionth of the extent: a fifteenth of a height step (H / 65535).
+constexpr int kPlaceDigits = 7;
+
 // libpng's callbacks: the bytes go to the channel, whose status tells a
 // failure afterwards; an error of libpng itself leaves by its jump.
 void WriteToChannel(png_structp png, png_bytep data, png_size_t size) {
@@ -185,19 +210,22 @@ void HeightFieldMesh::WriteClosing(OutputChannel& out) {
     return;
   }
   const double range = highest_ - lowest_;
-  // Nine places at least: the scale and place carry every height.
+  // Nine places at least: the scale and place carry every height; more
+  // along an axis whose extent they would not carry to its millionth.
   const int d = std::max(decimals_, 9);
+  const Extended height = range > 0 ? static_cast<Extended>(range) : 1.0L;
+  const auto x = [&](Extended v) { return AxisText(v, x_range_, d, kPlaceDigits); };
+  const auto y = [&](Extended v) { return AxisText(v, height, d, kPlaceDigits); };
+  const auto z = [&](Extended v) { return AxisText(v, z_range_, d, kPlaceDigits); };
   WriteCheckedLine(out, {"#declare ", scene_name_, "="});
   WriteCheckedLine(out, {"height_field"});
   WriteCheckedLine(out, {"{"});
   WriteCheckedLine(out, {"\tpng \"", picture_file_, "\""});
   WriteCheckedLine(out, {"\tsmooth"});
   // A flat field keeps a height of 1 for the scale, which its zeros ignore.
-  WriteCheckedLine(out, {"\tscale <", Real(x_range_, d), ", ",
-                         Real(range > 0 ? static_cast<Extended>(range) : 1.0L, d), ", ",
-                         Real(z_range_, d), ">"});
-  WriteCheckedLine(out, {"\ttranslate <", Real(x1_, d), ", ",
-                         Real(static_cast<Extended>(lowest_), d), ", ", Real(z1_, d), ">"});
+  WriteCheckedLine(out, {"\tscale <", x(x_range_), ", ", y(height), ", ", z(z_range_), ">"});
+  WriteCheckedLine(
+      out, {"\ttranslate <", x(x1_), ", ", y(static_cast<Extended>(lowest_)), ", ", z(z1_), ">"});
   WriteCheckedLine(out, {"}"});
 }
 
@@ -223,9 +251,10 @@ std::uint64_t HeightFieldMesh::VerticesWritten(std::uint64_t cells) const {
 
 std::string HeightFieldMesh::SummaryNote() const {
   if (!any_) return {};
-  char text[kRealTextCapacity];
+  // Five digits of the step at least: 0.000000000 for the steps of a field
+  // 1e-10 high told nothing.
   const Extended step = static_cast<Extended>(highest_ - lowest_) / 65535.0L;
-  return "heights in 65536 steps of " + std::string(text, FormatReal(step, 9, text));
+  return "heights in 65536 steps of " + AxisText(step, step, 9, 5);
 }
 
 std::uint64_t MinimumHeightFieldBytes(const MeshGrid& grid, int) {
