@@ -135,6 +135,12 @@ namespace {
 constexpr int kMeshMember = 0;
 constexpr int kSceneMember = 1;
 
+// The decimals of the points in the surface file; -1 for the formats that
+// write them in full.
+int WrittenDecimals(const JobOptions& o) {
+  return FormatOf(o.format).decimal_points ? o.decimals : -1;
+}
+
 // NAME.pov, whole. Returns the bytes written.
 std::uint64_t WriteSceneFile(OutputChannel& out, StagedFiles& files, const Job& job,
                              SceneWriter& scene, const HeightRange& heights,
@@ -149,7 +155,8 @@ std::uint64_t WriteSceneFile(OutputChannel& out, StagedFiles& files, const Job& 
                          job.options().decimals,
                          outline,
                          job.options().height_scale,
-                         job.options().format == MeshFormat::kMesh2};
+                         job.options().format == MeshFormat::kMesh2,
+                         WrittenDecimals(job.options())};
   SampleFailure failure;
   const bool done = scene.Write(out, facts, heights, [&](Extended x, Extended z, Extended* y) {
     failure = SampleHeight(job.formula(), x, z, y);
@@ -170,12 +177,6 @@ std::uint64_t WriteSceneFile(OutputChannel& out, StagedFiles& files, const Job& 
   out.CloseOutput();
   out.CheckOutput();
   return bytes;
-}
-
-// The decimals of the points in the surface file; -1 for the formats that
-// write them in full.
-int WrittenDecimals(const JobOptions& o) {
-  return FormatOf(o.format).decimal_points ? o.decimals : -1;
 }
 
 // NAME.inc: header, the sweep's cells, closing. Returns what the sweep found;

@@ -138,6 +138,9 @@ TEST(PictureOptions, TheHeightScaleIsToldWhereItIsApplied) {
       {"x*x+z*z", "", "1"},            // true to scale
       {"0.001*sin(10*x)", "--height-scale true", "1"},
       {"x*x+z*z", "--height-scale 3", "3"},
+      // A height field holds its heights in full: the scene framed them at
+      // the run's 2 decimals, all 0, and showed one flat tone at x 1.
+      {"0.001*sin(10*x)", "--format heightfield --decimals 2", "250"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.formula) + " " + c.options);
@@ -146,7 +149,7 @@ TEST(PictureOptions, TheHeightScaleIsToldWhereItIsApplied) {
     const CommandResult r = RunBatch(c.formula, unit ? "0" : "-1", unit ? "0" : "-1", "1", "1",
                                      "40", "40", "scaled", std::string("--pretty ") + c.options);
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find(std::string(" s, heights x ") + c.factor + "\n"), std::string::npos)
+    EXPECT_NE(r.output.find(std::string(", heights x ") + c.factor + "\n"), std::string::npos)
         << r.output;
     const std::string scene = ReadFile("scaled.pov");
     EXPECT_NE(scene.find(std::string("\r\n// heights x ") + c.factor + "\r\n"), std::string::npos);

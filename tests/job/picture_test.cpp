@@ -234,6 +234,10 @@ TEST(PrettyScene, AMesh2PovRayMissesIsToldAndTheUnionShowsIt) {
       // the mesh2's factor stops at 1e8.
       {"flat", "0.000000000001*sin(10*x)", "-1", "1", "", false},
       {"asked", "x*z", "-1", "1", "--height-scale 0.0000000001", true},
+      // A height field is drawn at any size, when its scale is written so
+      // that it keeps its value (at 9 places 1e-30 was 0) and the scene
+      // frames it on the values in full.
+      {"field", "x+z", "1e-30", "2e-30", "--format heightfield", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

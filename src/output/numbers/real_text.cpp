@@ -1,6 +1,7 @@
 #include "output/numbers/real_text.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -254,6 +255,26 @@ std::size_t FormatReal(Extended v, int decimals, char* out) noexcept {
                           ? FastDecimal18(u.mantissa, exponent)
                           : RoundToDecimal18(u.mantissa, exponent - 63);
   return WriteDecimal(u.negative, d, decimals, out);
+}
+
+std::string SignificantText(Extended v, int digits) {
+  char text[kRealTextCapacity];
+  if (v == 0 || !std::isfinite(v)) return "0";
+  const int e = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+  const int decimals = digits - 1 - e;
+  if (decimals >= 0 && decimals <= kMaxDecimals && e < 16) {
+    return std::string(text, FormatReal(v, decimals, text));
+  }
+  Extended mantissa = v / std::pow(10.0L, static_cast<Extended>(e));
+  int exponent = e;
+  if (std::fabs(mantissa) >= 10) mantissa /= 10, ++exponent;  // log10 rounded up
+  if (std::fabs(mantissa) < 1) mantissa *= 10, --exponent;
+  std::string t(text, FormatReal(mantissa, digits - 1, text));
+  if (t.find("10.") == 0 || t.find("-10.") == 0) {  // rounded up to 10
+    t = std::string(text, FormatReal(mantissa / 10, digits - 1, text));
+    ++exponent;
+  }
+  return t + "e" + std::to_string(exponent);
 }
 
 }  // namespace hillcast

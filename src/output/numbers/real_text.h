@@ -1,6 +1,7 @@
 // The text of a real number in the output files.
 #pragma once
 #include <cstddef>
+#include <string>
 
 #include "common/real6.h"
 
@@ -24,5 +25,11 @@ inline constexpr std::size_t kRealTextCapacity = 64;
 // and "-inf". Exact for every extended value, and fast for magnitudes below
 // 10^16.
 std::size_t FormatReal(Extended v, int decimals, char* out) noexcept;
+
+// The text of v with `digits` significant digits (1 to 18), in plain
+// decimals where they fit and as d.ddde±x otherwise (POV-Ray reads both): for
+// the scene's own numbers, which must keep their value at any size. "0" for
+// 0 and for what is not finite.
+std::string SignificantText(Extended v, int digits);
 
 }  // namespace hillcast

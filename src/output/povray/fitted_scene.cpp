@@ -78,28 +78,6 @@ Extended RoundToDigits(Extended v, int digits) {
   return std::round(v / unit) * unit;
 }
 
-// The text of v with `digits` significant digits, in plain decimals where
-// they fit and as d.ddde±x otherwise (POV-Ray reads both).
-std::string SignificantText(Extended v, int digits) {
-  char text[kRealTextCapacity];
-  if (v == 0 || !std::isfinite(v)) return "0";
-  const int e = static_cast<int>(std::floor(std::log10(std::fabs(v))));
-  const int decimals = digits - 1 - e;
-  if (decimals >= 0 && decimals <= kMaxDecimals && e < 16) {
-    return std::string(text, FormatReal(v, decimals, text));
-  }
-  Extended mantissa = v / std::pow(10.0L, static_cast<Extended>(e));
-  int exponent = e;
-  if (std::fabs(mantissa) >= 10) mantissa /= 10, ++exponent;  // log10 rounded up
-  if (std::fabs(mantissa) < 1) mantissa *= 10, --exponent;
-  std::string t(text, FormatReal(mantissa, digits - 1, text));
-  if (t.find("10.") == 0 || t.find("-10.") == 0) {  // rounded up to 10
-    t = std::string(text, FormatReal(mantissa / 10, digits - 1, text));
-    ++exponent;
-  }
-  return t + "e" + std::to_string(exponent);
-}
-
 std::string Trimmed(std::string t) {
   const std::size_t e = t.find('e');
   std::string tail = e == std::string::npos ? "" : t.substr(e);
@@ -111,8 +89,9 @@ std::string Trimmed(std::string t) {
   return t + tail;
 }
 
-// The value the mesh file holds for v, written with d decimals.
+// The value the mesh file holds for v, written with d decimals (-1: in full).
 Extended Written(double v, int d) {
+  if (d < 0) return static_cast<Extended>(v);
   char text[kRealTextCapacity];
   const std::optional<Extended> read =
       ParseReal(std::string_view(text, FormatReal(static_cast<Extended>(v), d, text)));
@@ -272,7 +251,7 @@ bool FittedScene::Write(OutputChannel& out, const SceneFacts& facts, const Heigh
                         const SurfaceHeight&) {
   std::vector<OutlineBox> boxes;
   if (facts.outline) {
-    const int d = facts.decimals;
+    const int d = facts.point_decimals;
     for (const OutlineBox& b : facts.outline->boxes()) {
       if (b.empty) continue;
       OutlineBox w;

@@ -32,6 +32,10 @@ struct SceneFacts {
   // The mesh file holds a POV-Ray mesh2, which POV-Ray intersects in the
   // mesh's own coordinates (a union's triangles are moved into the scene's).
   bool mesh_in_own_units = false;
+  // The decimals of the mesh file's points, or -1 where it holds them in
+  // full (a height field's scale and place): what a scene framed on them
+  // rounds the outline to.
+  int point_decimals = 2;
 };
 
 // The surface height over a point: given stored x and z, writes y and returns
