@@ -282,9 +282,12 @@ extern "C" void NoteSuspend(int) { suspend_asked.store(1, std::memory_order_rela
 // action, and lets the group go on when the tool is continued. Where the
 // system discards the signal (an orphaned process group) nothing stops; a
 // SIGTSTP the tool was started to ignore or handle otherwise is left alone.
+// The relay is in place before POV-Ray starts, so that no Ctrl+Z finds the
+// tool's default action while POV-Ray runs; one that comes when there is no
+// group to stop (before the start, after the end) stops the tool alone.
 class SuspendRelay {
  public:
-  explicit SuspendRelay(pid_t group) : group_(group) {
+  SuspendRelay() {
     struct sigaction current {};
     if (::sigaction(SIGTSTP, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
     suspend_asked.store(0, std::memory_order_relaxed);
@@ -294,22 +297,24 @@ class SuspendRelay {
     installed_ = ::sigaction(SIGTSTP, &noting_, nullptr) == 0;
   }
   ~SuspendRelay() {
-    if (installed_) ::signal(SIGTSTP, SIG_DFL);
+    if (!installed_) return;
+    ::signal(SIGTSTP, SIG_DFL);
+    if (suspend_asked.exchange(0, std::memory_order_relaxed) != 0) ::raise(SIGTSTP);
   }
   SuspendRelay(const SuspendRelay&) = delete;
   SuspendRelay& operator=(const SuspendRelay&) = delete;
 
-  void RelayWhenAsked() {
+  // group: POV-Ray's process group, or 0 when there is none.
+  void RelayWhenAsked(pid_t group) {
     if (!installed_ || suspend_asked.exchange(0, std::memory_order_relaxed) == 0) return;
-    ::kill(-group_, SIGSTOP);
+    if (group > 0) ::kill(-group, SIGSTOP);
     ::signal(SIGTSTP, SIG_DFL);
     ::raise(SIGTSTP);  // the tool stands here until SIGCONT
     ::sigaction(SIGTSTP, &noting_, nullptr);
-    ::kill(-group_, SIGCONT);
+    if (group > 0) ::kill(-group, SIGCONT);
   }
 
  private:
-  pid_t group_;
   struct sigaction noting_ {};
   bool installed_ = false;
 };
@@ -319,8 +324,8 @@ class SuspendRelay {
 // and passing Ctrl+Z on to it. Returns the signal that asked for the stop,
 // or 0.
 int Watch(const ChildGroup& child, int fd, ReportReader* reader,
-          const std::function<int()>& pending_stop, const std::function<void()>& tick) {
-  SuspendRelay suspend(child.pid());
+          const std::function<int()>& pending_stop, const std::function<void()>& tick,
+          SuspendRelay* suspend) {
   char buffer[8192];
   bool open = true;
   auto read_some = [&] {
@@ -331,7 +336,7 @@ int Watch(const ChildGroup& child, int fd, ReportReader* reader,
   };
   for (;;) {
     if (const int signal_number = pending_stop()) return signal_number;
-    suspend.RelayWhenAsked();
+    suspend->RelayWhenAsked(child.pid());
     if (HasEnded(child.pid())) {
       while (open && read_some()) {}  // what it wrote before it ended
       return 0;
@@ -539,6 +544,7 @@ RenderOutcome RenderPicture(const RenderRequest& request, const RenderContext& c
   }
   std::vector<std::string> args = PovrayArguments(request, made_there);
   args[0] = program;
+  SuspendRelay suspend;
   pid_t pid = -1;
   const int spawned = Spawn(program, std::move(args), ChildEnvironment(folder.path()), scene_folder,
                             pipe_fds[1], &pid);
@@ -553,7 +559,7 @@ RenderOutcome RenderPicture(const RenderRequest& request, const RenderContext& c
   ::fcntl(pipe_fds[0], F_SETFL, ::fcntl(pipe_fds[0], F_GETFL) | O_NONBLOCK);
   ChildGroup child(pid);
   ReportReader reader(static_cast<std::uint64_t>(request.size.height), context.show_progress);
-  int stop = Watch(child, pipe_fds[0], &reader, pending_stop, context.tick);
+  int stop = Watch(child, pipe_fds[0], &reader, pending_stop, context.tick, &suspend);
   if (stop != 0) child.Stop();
   else child.EndTheRest();
   const int status = child.Reap();

@@ -224,7 +224,9 @@ char StateOf(pid_t pid) {
 // at its default action whatever the test inherited.
 TEST(RenderStop, CtrlZStopsPovRayWithTheTool) {
   TempDir dir;
-  PutStandIn(kStubborn);
+  // A stand-in that starts no process: one stopped in the middle of a
+  // vfork would leave its parent in state D rather than T.
+  PutStandIn("echo $$ > povray.pid\nwhile :; do :; done");
   const std::string line =
       kStandInPath + "exec " + ShotCommand("--render 64x48") + " > tool.txt 2>&1";
   const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
@@ -248,8 +250,7 @@ TEST(RenderStop, CtrlZStopsPovRayWithTheTool) {
       while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
     }
   } ended_anyway{tool};
-  ASSERT_TRUE(
-      WaitFor([] { return std::filesystem::exists("child.pid"); }, std::chrono::seconds(120)));
+  ASSERT_TRUE(WaitFor([] { return PidIn("povray.pid") > 0; }, std::chrono::seconds(120)));
   const pid_t povray = PidIn("povray.pid");
 
   ::kill(tool, SIGTSTP);
@@ -267,7 +268,6 @@ TEST(RenderStop, CtrlZStopsPovRayWithTheTool) {
   ended_anyway.pid = 0;
   EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGTERM) << ReadFile("tool.txt");
   EXPECT_TRUE(WaitFor([povray] { return !IsRunning(povray); }, std::chrono::seconds(10)));
-  ::kill(PidIn("child.pid"), SIGKILL);  // the stand-in's own child, not POV-Ray's
 }
 
 // The hidden folders of renders of shot.
