@@ -22,14 +22,18 @@ constexpr int kProbePoints = 129;  // along each axis at most
 // corners and of the centres of the cells whose low corner is among them;
 // 0 where none has a value. The centres matter on a coarse grid: a narrow
 // peak between four corners would otherwise leave the range a fraction of
-// the surface's, and the tolerance that much finer than asked.
+// the surface's, and the tolerance that much finer than asked. With a clip
+// each height is taken within its range, which is what the picture spans: a
+// peak cut off at HIGH no longer makes the tolerance that much coarser.
 Extended ProbeRange(const SweepSetup& s) {
   HeightRange range;
   const GridAxis& xs = s.grid.xs;
   const GridAxis& zs = s.grid.zs;
   const auto include = [&](Extended x, Extended z) {
     Extended y = 0;
-    if (!SampleHeight(s.formula, x, z, &y)) range.Include(y);
+    if (!SampleHeight(s.formula, x, z, &y)) {
+      range.Include(s.clip ? std::clamp(y, s.clip->low, s.clip->high) : y);
+    }
   };
   const int x_stride = std::max(1, (xs.cells() + kProbePoints - 2) / (kProbePoints - 1));
   const int z_stride = std::max(1, (zs.cells() + kProbePoints - 2) / (kProbePoints - 1));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -409,6 +410,26 @@ TEST(RefineBatch, TheClippedPeakIsCutFlat) {
         << "an edge of one face off the cut at " << p.x << ", " << p.z;
     EXPECT_GE(p.y, 2.999);
   }
+}
+
+// The tolerance is a share of the heights drawn: with --clip, of the clip's
+// range. A needle of 1000 at one sample, cut off by the clip, once made the
+// probed range 1000 and the tolerance 10000 times coarser, so that the
+// ripples around it were left at 133 cells where without the needle they
+// take 4024.
+TEST(RefineBatch, AClippedPeakLeavesTheToleranceToTheHeightsDrawn) {
+  TempDir dir;
+  const std::string ripples = "0.05*sin(3*x)*cos(3*z)";
+  const std::string needle = "0.000001/(0.000000001+(x-0.9)*(x-0.9)+(z-0.9)*(z-0.9))";
+  const auto cells = [](const std::string& formula) {
+    const CommandResult r = RunBatch(formula, "-1", "-1", "1", "1", "10", "10", "clipped",
+                                     "--clip -0.06,0.06 --refine 3 --format mesh2");
+    EXPECT_EQ(r.status, 0) << r.output;
+    return std::atol(r.output.substr(r.output.find(": ") + 2).c_str());
+  };
+  const long alone = cells(ripples), with_needle = cells(ripples + "+" + needle);
+  EXPECT_GT(alone, 2000);
+  EXPECT_GT(with_needle, alone * 8 / 10) << alone << " cells without the needle";
 }
 
 }  // namespace
