@@ -31,6 +31,28 @@ char* Capability(const char* name) {
   return value == reinterpret_cast<char*>(-1) ? nullptr : value;
 }
 
+// A terminfo string without its delays: "$<5>", "$<2*>", "$<1.5/>" ask
+// tputs for padding after a slow terminal's command (vt100's cursor address
+// has one); written as they stand they would appear as text.
+std::string WithoutDelays(std::string_view capability) {
+  std::string text;
+  while (!capability.empty()) {
+    if (capability.starts_with("$<")) {
+      const std::size_t end = capability.find('>');
+      const std::string_view inside =
+          capability.substr(2, end == std::string_view::npos ? 0 : end - 2);
+      if (end != std::string_view::npos && !inside.empty() &&
+          inside.find_first_not_of("0123456789.*/") == std::string_view::npos) {
+        capability.remove_prefix(end + 1);
+        continue;
+      }
+    }
+    text += capability.front();
+    capability.remove_prefix(1);
+  }
+  return text;
+}
+
 void WriteRaw(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -45,7 +67,7 @@ void WriteRaw(std::string_view bytes) {
 void StayOnMainScreen() {
   wrefresh(stdscr);
   if (char* leave = Capability("rmcup")) {
-    WriteRaw(leave);
+    WriteRaw(WithoutDelays(leave));
     leave[0] = '\0';
   }
   if (char* enter = Capability("smcup")) enter[0] = '\0';
@@ -205,7 +227,7 @@ void CloseCurses(CursesState* state, CursorPosition cursor) {
   StopWatchingResizeSignals();
   // curses leaves its cursor in the bottom left corner.
   if (const char* address = Capability("cup")) {
-    WriteRaw(tiparm(address, cursor.row - 1, cursor.column - 1));
+    WriteRaw(WithoutDelays(tiparm(address, cursor.row - 1, cursor.column - 1)));
   }
   delscreen(owned->screen);
 }

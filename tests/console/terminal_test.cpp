@@ -241,6 +241,30 @@ TEST(Terminal, TheNumericKeypadTypesLikeTheMainKeys) {
   }
 }
 
+// vt100's and vt102's cursor address ends in a delay, "$<5>", that only
+// tputs understands: the cursor placement the tool writes itself once curses
+// has ended must not show it as text, at Ctrl+C or at the normal ending.
+TEST(Terminal, ADelayInTheTerminalsDescriptionIsNeverWrittenAsText) {
+  for (const char* term : {"vt100", "vt102"}) {
+    for (const bool normal : {false, true}) {
+      SCOPED_TRACE(std::string(term) + (normal ? ", the normal ending" : ", Ctrl+C"));
+      TmuxPane pane(PaneOptions{80, 25, "C.UTF-8", term});
+      StartTool(pane);
+      if (normal) {
+        TypeLines(pane, {"x", "0", "0", "1", "1", "1", "1", "delay"});
+        ASSERT_TRUE(pane.WaitForText("Ready!")) << pane.Screen();
+        pane.Type("q");
+      } else {
+        pane.Type("x");
+        ASSERT_TRUE(pane.WaitFor([&] { return pane.Text(11, 10, 1) == "x"; })) << pane.Screen();
+        pane.Press("C-c");
+      }
+      EXPECT_EQ(pane.WaitForExitCode(), normal ? 0 : 255) << pane.Screen();
+      EXPECT_EQ(pane.Screen().find("$<"), std::string::npos) << pane.Screen();
+    }
+  }
+}
+
 // Ctrl+C and a key right behind it, in one burst: the key is neither echoed
 // nor used, nor left for the shell.
 TEST(Terminal, AKeyInTheSameBurstAsCtrlCIsDropped) {
