@@ -137,17 +137,15 @@ typename BandCrew<B>::Attempt BandCrew<B>::TryWorkers(const typename B::Setup& s
   const int per = std::max(1, B::BandsPerWorker(columns, count));
   const int total = count * per;
   int bands_ready = 0;
+  bool grouped = false;
   try {
     threads_.reserve(static_cast<std::size_t>(count));
     bands_.reserve(static_cast<std::size_t>(total));
     for (int t = 0; t < count && !attempt.thread_refused; ++t) {
       threads_.push_back(std::make_unique<SizedThread>());
-      attempt.thread_refused = !threads_.back()->Start(kSmallThreadStack, [this, t, count, gate] {
+      attempt.thread_refused = !threads_.back()->Start(kSmallThreadStack, [this, t, gate] {
         if (!gate->Await()) return;
-        std::vector<BandRing<typename B::Row>*> group;
-        for (std::size_t b = static_cast<std::size_t>(t); b < bands_.size(); b += count) {
-          group.push_back(bands_[b].get());
-        }
+        const auto& group = groups_[static_cast<std::size_t>(t)];
         if (group.size() == 1) return group.front()->Run();
         BandRing<typename B::Row>::RunGroup(group);
       });
@@ -159,6 +157,17 @@ typename BandCrew<B>::Attempt BandCrew<B>::TryWorkers(const typename B::Setup& s
       if (reserve) bands_.back()->Reserve();
       ++bands_ready;
     }
+    // The workers' groups are put together here, before the gate opens: a
+    // worker that allocated its own as it started could meet the writer's
+    // room, still held, and find an address-space limit used up.
+    if (bands_ready == total && !attempt.thread_refused) {
+      groups_.resize(static_cast<std::size_t>(count));
+      for (int b = 0; b < total; ++b) {
+        groups_[static_cast<std::size_t>(b % count)].push_back(
+            bands_[static_cast<std::size_t>(b)].get());
+      }
+      grouped = true;
+    }
   } catch (const std::bad_alloc&) {
     // No memory for a band's ring: ready tells how many workers had theirs.
   } catch (...) {
@@ -168,13 +177,16 @@ typename BandCrew<B>::Attempt BandCrew<B>::TryWorkers(const typename B::Setup& s
   attempt.ready = bands_ready / per;
   // With a thread refused, ready tells how many were started.
   if (attempt.thread_refused) attempt.ready = static_cast<int>(threads_.size()) - 1;
-  gate_->Decide(bands_ready == total && !attempt.thread_refused);
+  // Groups without memory: as if the last band had none.
+  if (!grouped && attempt.ready == count) attempt.ready = count - 1;
+  gate_->Decide(grouped);
   return attempt;
 }
 
 template <class B>
 void BandCrew<B>::Dismiss() noexcept {
   threads_.clear();  // each joins: a worker that was not let run returns
+  groups_.clear();
   bands_.clear();
   gate_.reset();
 }

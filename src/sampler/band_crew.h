@@ -53,6 +53,7 @@ class BandCrew {
 
   std::unique_ptr<StartGate> gate_;
   std::vector<std::unique_ptr<B>> bands_;
+  std::vector<std::vector<BandRing<typename B::Row>*>> groups_;  // each worker's bands
   std::vector<std::unique_ptr<SizedThread>> threads_;
 };
 
