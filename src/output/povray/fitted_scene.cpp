@@ -214,12 +214,13 @@ std::string OwnUnitsWarning(const FittedView& v, std::span<const OutlineBox> box
     }
   }
   const auto text = [](Extended x) { return Trimmed(SignificantText(x, 2)); };
-  if (farthest > 5e6L) {
+  constexpr Extended kMargin = 2;  // the outline's corners are not every hit
+  if (farthest > kFarthestOwnUnitsHit / kMargin) {
     return "POV-Ray draws no part of a mesh2 farther than 1e7 of the mesh's own units from the "
            "camera, and this surface lies up to " +
            text(farthest) + " away" + kWay;
   }
-  if (nearest < 2e-6L) {
+  if (nearest < kNearestOwnUnitsHit * kMargin) {
     return "POV-Ray draws no part of a mesh2 nearer than 0.000001 of the mesh's own units to the "
            "camera, and this surface lies as near as " +
            text(nearest) + kWay;

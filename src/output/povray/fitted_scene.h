@@ -90,6 +90,7 @@ struct FittedView {
 // 2.5e11, and is drawn flatter than a quarter of its side).
 inline constexpr Extended kLeastOwnUnitsScale = 1e-8L;
 inline constexpr Extended kMostOwnUnitsScale = 1e8L;
+inline constexpr Extended kNearestOwnUnitsHit = 1e-6L, kFarthestOwnUnitsHit = 1e7L;
 
 // The view of the boxes (bounds as written; empty boxes are skipped; no box
 // at all frames a point at the origin). mesh_in_own_units: the surface is a
