@@ -496,8 +496,15 @@ RenderOutcome NotStarted(std::string message) {
 }  // namespace
 
 std::optional<RenderSize> ParseRenderSize(std::string_view text) {
+  // Digits on both sides only: the integer reader would also take a blank,
+  // a sign or "$" and hexadecimal digits before each side.
   const std::size_t x = text.find_first_of("xX");
   if (x == std::string_view::npos) return std::nullopt;
+  for (const std::string_view side : {text.substr(0, x), text.substr(x + 1)}) {
+    if (side.empty() || side.find_first_not_of("0123456789") != std::string_view::npos) {
+      return std::nullopt;
+    }
+  }
   const auto w = ParseInteger(text.substr(0, x));
   const auto h = ParseInteger(text.substr(x + 1));
   if (!w || !h || *w < 1 || *h < 1 || *w > kLargestSide || *h > kLargestSide) return std::nullopt;
