@@ -20,6 +20,7 @@ int Finish(const SessionEnd& end) {
     std::fflush(stdout);
   }
   if (!end.detail.empty()) std::fprintf(stderr, "hillcast: %s\n", end.detail.c_str());
+  if (!end.note.empty()) std::fprintf(stderr, "note: %s\n", end.note.c_str());
   // Where the signal is blocked (a terminal that hung up while SIGHUP could
   // not reach the tool), this returns the status a shell gives for it.
   if (end.signal_number != 0) return RaiseAgain(end.signal_number);
@@ -39,12 +40,12 @@ int RunInteractive(const JobOptions& options) {
     try {
       end = RunSession(console, options);
     } catch (const std::exception& error) {
-      end = SessionEnd{{kStatusCannotStart, {}, error.what()}, 0};
+      end = SessionEnd{{kStatusCannotStart, {}, error.what()}, 0, {}};
     }
     console.Close();
     return Finish(end);
   } catch (const std::bad_alloc&) {  // no memory to take over the terminal
-    return Finish(SessionEnd{EndOfStoppedRun(FailureTold::kAsReport), 0});
+    return Finish(SessionEnd{EndOfStoppedRun(FailureTold::kAsReport), 0, {}});
   } catch (const std::exception& error) {
     std::fprintf(stderr, "hillcast: %s\n", error.what());
     return kStatusCannotStart;

@@ -21,7 +21,8 @@ JobOptions InteractiveOptions(JobOptions options) {
   return options;
 }
 
-void RunJobWithProgress(Console& console, const JobOptions& given) {
+// Returns the scene's warning, or "".
+std::string RunJobWithProgress(Console& console, const JobOptions& given) {
   const JobOptions options = InteractiveOptions(given);
   const Job job = RunForm(
       console, [&](const FieldTexts& typed) { return PrepareJob(typed, options); },
@@ -29,33 +30,34 @@ void RunJobWithProgress(Console& console, const JobOptions& given) {
   console.SetForeground(kWhite);
   console.SetBackground(kBlack);
   ConsoleProgress progress(console);
-  RunJob(job, progress);
+  return RunJob(job, progress).scene_warning;
 }
 
 // Ctrl+C empties the keyboard buffer and says "^C"; a terminating signal
 // ends the tool quietly and is raised again once the terminal is restored.
 SessionEnd EndAfterBreak(Console& console, int signal_number) {
-  if (signal_number != SIGINT) return SessionEnd{{kStatusBreak, {}, {}}, signal_number};
+  if (signal_number != SIGINT) return SessionEnd{{kStatusBreak, {}, {}}, signal_number, {}};
   console.FlushInput();
   console.Write("^C");
   console.WriteLineEnd();
   console.Present();
-  return SessionEnd{{kStatusBreak, {}, {}}, 0};
+  return SessionEnd{{kStatusBreak, {}, {}}, 0, {}};
 }
 
 }  // namespace
 
 SessionEnd RunSession(Console& console, const JobOptions& options) {
   try {
-    RunJobWithProgress(console, options);
+    SessionEnd end;
+    end.note = RunJobWithProgress(console, options);
     RunEndSequence(console);
-    return SessionEnd{};
+    return end;
   } catch (const ConsoleBreak& stop) {
     return EndAfterBreak(console, stop.signal_number());
   } catch (const RunStopped& stop) {
     return EndAfterBreak(console, stop.signal_number());
   } catch (...) {
-    return SessionEnd{EndOfStoppedRun(FailureTold::kAsReport), 0};
+    return SessionEnd{EndOfStoppedRun(FailureTold::kAsReport), 0, {}};
   }
 }
 

@@ -12,6 +12,9 @@ namespace hillcast {
 // The report goes to standard output once the console is closed.
 struct SessionEnd : RunEnd {
   int signal_number = 0;  // a terminating signal to raise again at the end
+  // What the batch tool would say after its summary (the scene's warning),
+  // for standard error once the console is closed; the form stays as it is.
+  std::string note;
 };
 
 // Runs the whole session on `console` in the current directory. A break

@@ -173,6 +173,23 @@ TEST(Terminal, TheFilesOfThePictureOptionsAreThoseOfTheBatchTool) {
   }
 }
 
+// What POV-Ray will not draw of the fitted mesh2 is told as the batch tool
+// tells it, on standard error once the form is gone; the form is the same.
+TEST(Terminal, APictureThatPovRayWillNotDrawIsToldAfterTheForm) {
+  TmuxPane pane;
+  pane.Line(kHillcast + " --pretty; echo EXIT=$?");
+  ASSERT_TRUE(pane.WaitFor([&] { return pane.Cursor() == std::make_pair(11, 10); }))
+      << pane.Screen();
+  ExpectForm(pane);
+  TypeLines(pane, {"x/10+z/10", "0", "0", "10000000", "10000000", "10", "10", "huge"});
+  ASSERT_TRUE(pane.WaitForText("Ready!")) << pane.Screen();
+  pane.Press("Enter");
+  ASSERT_EQ(pane.WaitForExitCode(), 0);
+  EXPECT_TRUE(pane.WaitForText("note: POV-Ray draws no part of a mesh2 farther than 1e7"))
+      << pane.Screen();
+  EXPECT_TRUE(std::filesystem::exists(pane.dir() / "huge.pov"));
+}
+
 TEST(Terminal, TheFilesAreThoseOfTheBatchTool) {
   TmuxPane pane;
   ExpectTheFilesOfTheBatchTool(pane,
