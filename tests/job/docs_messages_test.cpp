@@ -184,5 +184,41 @@ TEST(DocsMessages, ExampleRunsPrintWhatTheDocsShow) {
   EXPECT_GE(examples, 4);
 }
 
+// The commands of the README's "Your first picture", run as they stand (the
+// build itself aside): each block writes demo.png, and the picture options'
+// render gets no POV-Ray warning.
+TEST(DocsMessages, TheReadmesFirstPictureCommandsWork) {
+  if (RunCommand("command -v povray").status != 0) GTEST_SKIP() << "povray is not installed";
+  const std::string readme = Doc("README.md");
+  const std::size_t start = readme.find("\n## Your first picture\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::string section = readme.substr(start, readme.find("\n## ", start + 1) - start);
+  std::vector<std::vector<std::string>> blocks;
+  bool in_block = false;
+  for (const std::string& line : Lines(section)) {
+    if (line.rfind("```", 0) == 0) {
+      in_block = !in_block;
+      if (in_block) blocks.emplace_back();
+    } else if (in_block && line != "make") {
+      blocks.back().push_back(line);
+    }
+  }
+  ASSERT_EQ(blocks.size(), 2u) << section;
+  EXPECT_NE(blocks[0].at(0).find("--pretty --render 800x600"), std::string::npos);
+  for (const std::vector<std::string>& block : blocks) {
+    TempDir dir;
+    for (const std::string& command : block) {
+      const std::string run =
+          command.rfind("build/", 0) == 0 ? BuildDir() + command.substr(5) : command;
+      const CommandResult r = RunCommand("(" + run + " 2>&1 >/dev/null)");
+      EXPECT_EQ(r.status, 0) << command << "\n" << r.output;
+      if (&block == &blocks[0]) {
+        EXPECT_EQ(r.output, "") << command;
+      }
+    }
+    EXPECT_EQ(ReadFile("demo.png").substr(0, 8), "\x89PNG\r\n\x1a\n") << block.at(0);
+  }
+}
+
 }  // namespace
 }  // namespace hillcast::testing
