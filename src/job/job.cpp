@@ -213,14 +213,22 @@ RefineOutcome WriteMeshFile(OutputChannel& out, StagedFiles& files, const Job& j
     throw ClipRefusal("every height of the grid lies outside the range");
   }
   // A base at or above a sampled height would cut the surface: no solid.
+  // Nor one that the file writes at the lowest height (its decimals, or a
+  // float): the walls there would have no height.
   if (const auto& base = job.options().solid_base;
-      base && (swept.heights.empty || *base >= swept.heights.lowest)) {
+      base && (swept.heights.empty || *base >= swept.heights.lowest ||
+               mesh.StoredHeight(*base) >= mesh.StoredHeight(swept.heights.lowest))) {
     out.Abandon();
     if (swept.heights.empty) throw SolidRefusal("a grid without cells makes no solid");
     char text[kRealTextCapacity];
     const int decimals = job.options().decimals;
-    throw SolidRefusal("the base must lie below the lowest height of the surface, " +
-                       std::string(text, FormatReal(swept.heights.lowest, decimals, text)));
+    const std::string lowest(text, FormatReal(swept.heights.lowest, decimals, text));
+    if (*base < swept.heights.lowest) {
+      throw SolidRefusal("the base must lie below the lowest height of the surface, " + lowest +
+                         ", also as the file writes them: it writes both as one number; give a "
+                         "lower base");
+    }
+    throw SolidRefusal("the base must lie below the lowest height of the surface, " + lowest);
   }
   mesh.WriteClosing(out);
   return refined;

@@ -162,6 +162,11 @@ class MeshWriter {
   virtual std::string SummaryNote() const { return {}; }
   // The faces written besides the cells' own (a solid's walls and bottom).
   virtual std::uint64_t ClosingFaces() const { return 0; }
+  // A height as the file stores it (rounded to its decimals, or to the
+  // nearest float), so that a solid's base can be held below the lowest
+  // height as written: a base just below it in full precision is written
+  // at the same height, and its walls then have none.
+  virtual Extended StoredHeight(Extended y) const { return y; }
   // About how many bytes the text of one sample takes (memory planning only).
   virtual std::size_t TypicalPointBytes() const = 0;
   // The most bytes AppendPointText appends for one sample: the sweep takes

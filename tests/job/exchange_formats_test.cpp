@@ -326,6 +326,13 @@ TEST(ExchangeFormats, RefusesASolidThatCannotBe) {
       {"x*z", "--format stl --solid -0.5",
        "--solid: the base must lie below the lowest height of the surface, -1.00"},
       {"x*z", "--format obj --solid -1", "lowest height of the surface, -1.00"},
+      // Below it, but written as the same number: two decimals, or the
+      // nearest float; the walls would have no height.
+      {"x*z", "--format obj --solid -1.001",
+       "--solid: the base must lie below the lowest height of the surface, -1.00, also as the "
+       "file writes them: it writes both as one number; give a lower base"},
+      {"x*z", "--format stl --solid -1.00000001", "also as the file writes them"},
+      {"x*z", "--format gltf --solid -1.00000001 --refine 2", "also as the file writes them"},
       {"ln(x)", "--format ply --solid -9 --holes",
        "--solid: a surface with holes makes no solid; leave out --holes"},
       {"x*z", "--solid -9", "--solid: give --format obj, ply, stl or gltf with it"},

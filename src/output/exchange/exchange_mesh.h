@@ -211,6 +211,7 @@ class BinaryExchangeMesh : public ExchangeMesh {
   }
   std::size_t TypicalPointBytes() const final { return kBinaryPointBytes; }
   std::size_t MostPointBytes() const final { return kBinaryPointBytes; }
+  Extended StoredHeight(Extended y) const final { return static_cast<float>(y); }
 
  protected:
   std::string BaseText(std::string_view text, Extended base) const final {

@@ -91,6 +91,8 @@ std::string ObjMesh::MidBaseText(std::string_view a, std::string_view b) const {
   return BaseLines(mid(va.x, vb.x), va.y, mid(va.z, vb.z), decimals_);
 }
 
+Extended ObjMesh::StoredHeight(Extended y) const { return Parsed(Real(y, decimals_)); }
+
 void ObjMesh::WriteVertex(OutputChannel& out, std::string_view text, std::uint64_t) {
   out.WriteBytes(text.data(), text.size());
 }

@@ -30,6 +30,7 @@ class ObjMesh final : public ExchangeMesh {
   std::size_t CellTextCapacity() const override;
   std::size_t PutCellText(const CellPoints& cell, char* out) const override;
   std::uint64_t VerticesWritten(std::uint64_t cells) const override;
+  Extended StoredHeight(Extended y) const override;
 
  protected:
   std::string BaseText(std::string_view text, Extended base) const override;
