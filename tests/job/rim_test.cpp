@@ -26,19 +26,23 @@ bool HavePovray() { return RunCommand("command -v povray").status == 0; }
 
 const char* const kDome = "sqrt(1-(x*x+z*z))";
 
+// The three numbers of a "<a, b, c>" whose first number starts at text.
+std::vector<double> Triple(const char* text) {
+  std::vector<double> v(3);
+  char* next = nullptr;
+  v[0] = std::strtod(text, &next);
+  v[1] = std::strtod(next + 1, &next);
+  v[2] = std::strtod(next + 1, &next);
+  return v;
+}
+
 // The numbers between "<" and ">" of each entry of a mesh2 block.
 std::vector<std::vector<double>> Mesh2Block(const std::string& text, const char* name) {
   std::vector<std::vector<double>> entries;
   std::size_t at = text.find(name);
   const std::size_t end = text.find("\t}", at);
-  for (at = text.find('<', at); at < end; at = text.find('<', at + 1)) {
-    std::vector<double> v(3);
-    char* next = nullptr;
-    v[0] = std::strtod(text.c_str() + at + 1, &next);
-    v[1] = std::strtod(next + 1, &next);
-    v[2] = std::strtod(next + 1, &next);
-    entries.push_back(v);
-  }
+  for (at = text.find('<', at); at < end; at = text.find('<', at + 1))
+    entries.push_back(Triple(text.c_str() + at + 1));
   return entries;
 }
 
@@ -161,12 +165,7 @@ TEST(Rims, ThePrettyDomesWrittenRimLiesOnTheCircle) {
       std::vector<std::vector<double>> corners;
       for (std::size_t at = text.find("\t\t<"); at != std::string::npos;
            at = text.find("\t\t<", at + 1)) {
-        std::vector<double> v(3);
-        char* next = nullptr;
-        v[0] = std::strtod(text.c_str() + at + 3, &next);
-        v[1] = std::strtod(next + 1, &next);
-        v[2] = std::strtod(next + 1, &next);
-        corners.push_back(v);
+        corners.push_back(Triple(text.c_str() + at + 3));
         if (corners.size() == 3) triangles.push_back(corners), corners.clear();
       }
     }
