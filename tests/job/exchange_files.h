@@ -255,6 +255,25 @@ inline bool HaveCommand(const std::string& name) {
   return RunCommand("command -v " + name + " >/dev/null").status == 0;
 }
 
+// admesh, a checker of printable meshes, on an STL solid: one part, no
+// disconnected, degenerate or reversed facet, no normal it had to fix, and
+// the volume within 0.1 % of `volume`.
+inline void ExpectAdmeshFindsOneClosedPart(const std::string& stl, double volume) {
+  const CommandResult check = RunCommand("admesh -e -d -v " + Quoted(stl));
+  const auto original = [&](const std::string& line) {
+    const std::size_t at = check.output.find(line);
+    return at == std::string::npos ? -1 : std::atol(check.output.c_str() + at + line.size());
+  };
+  EXPECT_EQ(original("Total disconnected facets        :"), 0) << check.output;
+  EXPECT_EQ(original("Degenerate facets     :"), 0) << check.output;
+  EXPECT_EQ(original("Facets reversed       :"), 0) << check.output;
+  EXPECT_EQ(original("Normals fixed         :"), 0) << check.output;
+  EXPECT_EQ(original("Number of parts       :"), 1) << check.output;
+  const std::size_t at = check.output.find("Volume   :");
+  ASSERT_NE(at, std::string::npos) << check.output;
+  EXPECT_NEAR(std::atof(check.output.c_str() + at + 10), volume, volume * 0.001) << check.output;
+}
+
 // The npm gltf-validator's index.js, or "" where it or node is missing.
 // scripts/ensure-deps.sh installs it under build/; a build of its own may hold one.
 inline std::string GltfValidator() {

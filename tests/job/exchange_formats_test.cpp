@@ -275,20 +275,7 @@ TEST(ExchangeFormats, ASolidIsWatertightAndHoldsTheVolumeUnderTheSurface) {
     const MeshFile reference = ReadStl(ReadFile("closed.stl"));
     ASSERT_EQ(reference.triangles.size(), c.triangles);
     if (admesh) {
-      const CommandResult check = RunCommand("admesh -e -d -v closed.stl");
-      const auto original = [&](const std::string& line) {
-        const std::size_t at = check.output.find(line);
-        return at == std::string::npos ? -1 : std::atol(check.output.c_str() + at + line.size());
-      };
-      EXPECT_EQ(original("Total disconnected facets        :"), 0) << check.output;
-      EXPECT_EQ(original("Degenerate facets     :"), 0) << check.output;
-      EXPECT_EQ(original("Facets reversed       :"), 0) << check.output;
-      EXPECT_EQ(original("Normals fixed         :"), 0) << check.output;
-      EXPECT_EQ(original("Number of parts       :"), 1) << check.output;
-      const std::size_t at = check.output.find("Volume   :");
-      ASSERT_NE(at, std::string::npos) << check.output;
-      const double volume = std::atof(check.output.c_str() + at + 10);
-      EXPECT_NEAR(volume, s.volume, s.volume * 0.001) << check.output;
+      ASSERT_NO_FATAL_FAILURE(ExpectAdmeshFindsOneClosedPart("closed.stl", s.volume));
     }
     for (const Format& f : kFormats) {
       if (std::string(f.word) == "stl") continue;

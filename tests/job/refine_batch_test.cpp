@@ -211,6 +211,32 @@ TEST(RefineBatch, ABreakSignalWhileRefiningLeavesTheEarlierFiles) {
   }
 }
 
+// The files of one grid written as a union (uni.inc) and as a mesh2
+// (msh.inc), read back.
+struct BothFormats {
+  std::vector<std::vector<FilePoint>> from_union;
+  MeshFile mesh2;
+};
+
+// Both runs succeeded, their files hold the same triangles, and each summary
+// counts what its file holds: the union three vertices a triangle, the mesh2
+// its shared points.
+void ExpectSameTrianglesCounted(const CommandResult& u, const CommandResult& m, BothFormats* both) {
+  ASSERT_EQ(u.status, 0) << u.output;
+  ASSERT_EQ(m.status, 0) << m.output;
+  both->from_union = UnionTriangles(ReadFile("uni.inc"));
+  both->mesh2 = ReadMesh2(ReadFile("msh.inc"));
+  ASSERT_EQ(both->mesh2.problem, "");
+  EXPECT_EQ(both->from_union, both->mesh2.triangles);
+  const std::string triangles = std::to_string(both->from_union.size()) + " triangles, ";
+  EXPECT_NE(u.output.find(triangles + std::to_string(3 * both->from_union.size()) + " vertices"),
+            std::string::npos)
+      << u.output;
+  EXPECT_NE(m.output.find(triangles + std::to_string(both->mesh2.vertices.size()) + " vertices"),
+            std::string::npos)
+      << m.output;
+}
+
 // The mesh2's shared points name the union's triangles, one for one; the
 // summary counts what the files hold.
 TEST(RefineBatch, BothFormatsHoldTheSameTrianglesAndTheSummaryCountsThem) {
@@ -220,20 +246,11 @@ TEST(RefineBatch, BothFormatsHoldTheSameTrianglesAndTheSummaryCountsThem) {
       RunBatch(kBump, "-2", "-2", "2.3", "2", "12", "10", "uni", more + " --format union");
   const CommandResult m =
       RunBatch(kBump, "-2", "-2", "2.3", "2", "12", "10", "msh", more + " --format mesh2");
-  ASSERT_EQ(u.status, 0) << u.output;
-  ASSERT_EQ(m.status, 0) << m.output;
-  const auto from_union = UnionTriangles(ReadFile("uni.inc"));
-  const MeshFile mesh2 = ReadMesh2(ReadFile("msh.inc"));
-  ASSERT_EQ(mesh2.problem, "");
-  EXPECT_EQ(from_union, mesh2.triangles);
+  BothFormats both;
+  ASSERT_NO_FATAL_FAILURE(ExpectSameTrianglesCounted(u, m, &both));
+  const auto& from_union = both.from_union;
+  const MeshFile& mesh2 = both.mesh2;
   EXPECT_GT(from_union.size(), 4u * 12 * 10);
-  const std::string triangles = std::to_string(from_union.size()) + " triangles, ";
-  EXPECT_NE(u.output.find(triangles + std::to_string(3 * from_union.size()) + " vertices"),
-            std::string::npos)
-      << u.output;
-  EXPECT_NE(m.output.find(triangles + std::to_string(mesh2.vertices.size()) + " vertices"),
-            std::string::npos)
-      << m.output;
   // Each point once: as many as the union's distinct corners.
   std::vector<FilePoint> corners;
   for (const auto& t : from_union) corners.insert(corners.end(), t.begin(), t.end());
@@ -366,19 +383,9 @@ TEST(RefineBatch, TheRefinedDomeHasNoCrackAndItsRimOnTheCircle) {
   const std::string more = "--refine 3 --holes --decimals 9";
   const CommandResult u = Dome("uni", "--format union " + more);
   const CommandResult m = Dome("msh", "--format mesh2 " + more);
-  ASSERT_EQ(u.status, 0) << u.output;
-  ASSERT_EQ(m.status, 0) << m.output;
-  const MeshFile mesh2 = ReadMesh2(ReadFile("msh.inc"));
-  ASSERT_EQ(mesh2.problem, "");
-  const auto from_union = UnionTriangles(ReadFile("uni.inc"));
-  EXPECT_EQ(from_union, mesh2.triangles);
-  const std::string counts = std::to_string(from_union.size()) + " triangles, ";
-  EXPECT_NE(u.output.find(counts + std::to_string(3 * from_union.size()) + " vertices"),
-            std::string::npos)
-      << u.output;
-  EXPECT_NE(m.output.find(counts + std::to_string(mesh2.vertices.size()) + " vertices"),
-            std::string::npos)
-      << m.output;
+  BothFormats both;
+  ASSERT_NO_FATAL_FAILURE(ExpectSameTrianglesCounted(u, m, &both));
+  const MeshFile& mesh2 = both.mesh2;
   EXPECT_EQ(m.output.find(" 0 cells cut"), std::string::npos) << m.output;
   const double finest = 0.2 / 8;
   const std::vector<FilePoint> rim = RimPoints(mesh2, -1, 1);

@@ -318,20 +318,7 @@ TEST(RefineExchange, ARefinedSolidIsWatertightAndHoldsTheVolumeUnderTheSurface) 
       const double volume = VolumeUnder(s.f, std::stod(s.x1), std::stod(s.z1), std::stod(s.x2),
                                         std::stod(s.z2), std::stod(s.base));
       if (admesh) {
-        const CommandResult check = RunCommand("admesh -e -d -v closed.stl");
-        const auto original = [&](const std::string& line) {
-          const std::size_t at = check.output.find(line);
-          return at == std::string::npos ? -1 : std::atol(check.output.c_str() + at + line.size());
-        };
-        EXPECT_EQ(original("Total disconnected facets        :"), 0) << check.output;
-        EXPECT_EQ(original("Degenerate facets     :"), 0) << check.output;
-        EXPECT_EQ(original("Facets reversed       :"), 0) << check.output;
-        EXPECT_EQ(original("Normals fixed         :"), 0) << check.output;
-        EXPECT_EQ(original("Number of parts       :"), 1) << check.output;
-        const std::size_t at = check.output.find("Volume   :");
-        ASSERT_NE(at, std::string::npos) << check.output;
-        EXPECT_NEAR(std::atof(check.output.c_str() + at + 10), volume, volume * 0.001)
-            << check.output;
+        ASSERT_NO_FATAL_FAILURE(ExpectAdmeshFindsOneClosedPart("closed.stl", volume));
       }
       for (const ExchangeFormat& f : kExchangeFormats) {
         if (&f == &stl) continue;
